@@ -1,0 +1,89 @@
+// Frame cost of each reveal transition. Each benchmark renders the frames of
+// one whole transition (120 steps of progress) over and over and reports the
+// 95th percentile and the worst single frame, in milliseconds.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+
+#include "view/Transitions.h"
+
+namespace {
+
+using kalivue::RenderTransition;
+using kalivue::RevealMask;
+
+constexpr int kSteps = 120;  // about one transition at 60 frames a second
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Percentile95(std::vector<double>& values) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, values.size() * 95 / 100)];
+}
+
+QImage Frame(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  painter.fillRect(QRect(size.width() / 8, 0, size.width() * 3 / 4, size.height()), colour);
+  return image;
+}
+
+void RenderFrames(benchmark::State& state, int kind, QSize size) {
+  const QImage from = Frame(size, Qt::darkRed), to = Frame(size, Qt::darkBlue);
+  QImage out;
+  RevealMask mask;
+  std::vector<double> cpu, wall;
+  std::uint32_t seed = 7;
+  int step = 0;
+  for (auto _ : state) {
+    const double progress = (step + 0.5) / kSteps;
+    const double cpuStart = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    RenderTransition(from, to, kind, progress, seed, out, mask);
+    benchmark::DoNotOptimize(out.constBits());
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(ThreadCpuMs() - cpuStart);
+    if (++step == kSteps) {
+      step = 0;
+      ++seed;
+    }
+  }
+  if (!cpu.empty()) {
+    state.counters["cpu_p95_ms"] = Percentile95(cpu);
+    state.counters["cpu_max_ms"] = cpu.back();
+    state.counters["wall_p95_ms"] = Percentile95(wall);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
+    for (const kalivue::TransitionKind& kind : kalivue::TransitionKinds()) {
+      std::string name = "Transition/" + std::to_string(kind.number) + " " + kind.name + "/" +
+                         std::to_string(size.width()) + "x" + std::to_string(size.height());
+      std::replace(name.begin(), name.end(), ' ', '_');
+      benchmark::RegisterBenchmark(name.c_str(), [kind = kind.number, size](benchmark::State& state) {
+        RenderFrames(state, kind, size);
+      })->Unit(benchmark::kMillisecond)->Iterations(kSteps * 4);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kalivue needs that are not there yet.
+# Usage: scripts/deps.sh run|test
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgif-dev libsdl2-mixer-dev
+       libgtest-dev xvfb xauth imagemagick)
+run=(fluid-soundfont-gm x11-apps)
+test=(timgm6mb-soundfont xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
+      dbus-daemon dbus-bin libbenchmark-dev)
+
+case "${1:-run}" in
+  run) wanted=("${build[@]}" "${run[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

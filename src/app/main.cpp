@@ -1,0 +1,61 @@
+// Kalivue: a full-screen slideshow of the pictures of the folder it starts in.
+#include <fcntl.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include "about/TFap.h"
+#include "controls/Tcommandes.h"
+#include "show/TDepart.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the show as Escape does, so the page file goes too.
+void QuitOnSignals(kalivue::TDepart& depart) {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &depart);
+  QObject::connect(notifier, &QSocketNotifier::activated, &depart, [&depart] {
+    char byte;
+    while (::read(signalPipe[0], &byte, 1) > 0) {
+    }
+    depart.QuitterClick();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The show takes no arguments; Qt's own are not ours to offer either.
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  (void)argc;
+  QApplication::setApplicationName(QStringLiteral("Kalivue"));
+  QApplication::setDesktopFileName(QStringLiteral("Kalivue"));
+
+  kalivue::TDepart depart;
+  kalivue::Tcommandes commandes(depart.Timer1(), depart.State(), depart.Pop(),
+                                {[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
+                                 [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
+                                 [&] { depart.Ambiance().ToggleMusic(); }});
+  kalivue::TFap fap;
+  depart.Attach(&commandes, &fap);
+  QuitOnSignals(depart);
+
+  depart.showFullScreen();
+  return app.exec();
+}

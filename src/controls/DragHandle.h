@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+namespace kalivue {
+
+// An end piece of the control bar: a navy panel with a raised one-pixel bevel.
+// A press of any mouse button on it moves the whole window with the pointer
+// until the button is released. The window manager's own move is asked for
+// first; where none runs (a bare X server, the offscreen platform), the handle
+// follows the pointer itself. The position is not limited to the screen.
+//
+// UI thread only, like every widget.
+class DragHandle : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DragHandle(QWidget* parent = nullptr);
+
+  bool IsDragging() const { return dragging_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void StopDragging();
+
+  bool dragging_ = false;
+  QPoint grabOffset_;  // pointer's global position minus the window's position
+};
+
+}  // namespace kalivue

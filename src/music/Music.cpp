@@ -1,0 +1,59 @@
+#include "music/Music.h"
+
+#include <QAction>
+
+namespace kalivue {
+
+Music::Music(bool& musicOn, bool& musicAvailable, MediaPlayer& player)
+    : musicOn_(musicOn), musicAvailable_(musicAvailable), player_(player) {
+  player_.OnNotify = [this] { MPNotify(); };
+}
+
+Music::~Music() { player_.OnNotify = nullptr; }
+
+void Music::SetMark(bool checked) {
+  if (ambiancesonore1_) ambiancesonore1_->setChecked(checked);
+}
+
+void Music::SetUpMusic(const std::vector<std::string>& soundFiles) {
+  if (soundFiles.empty()) {
+    if (ambiancesonore1_) ambiancesonore1_->setVisible(false);
+    musicAvailable_ = false;
+    musicOn_ = false;
+    if (setBmusEnabled_) setBmusEnabled_(false);
+    return;
+  }
+  if (ambiancesonore1_) ambiancesonore1_->setVisible(true);
+  musicAvailable_ = true;
+  musicOn_ = true;
+  SetMark(true);
+  if (setBmusEnabled_) setBmusEnabled_(true);
+  player_.SetFileName(soundFiles.front());
+  player_.Open();
+  player_.Play();
+}
+
+void Music::ToggleMusic() {
+  if (!musicAvailable_) return;
+  musicOn_ = !musicOn_;
+  if (ambiancesonore1_) ambiancesonore1_->setChecked(!ambiancesonore1_->isChecked());
+  // Resuming goes through Play, which continues from the paused position.
+  if (musicOn_) {
+    player_.Play();
+  } else {
+    player_.Pause();
+  }
+}
+
+void Music::StopMusic() {
+  if (musicAvailable_ && player_.IsOpen()) player_.Stop();
+}
+
+void Music::MPNotify() {
+  if (musicOn_ && musicAvailable_) {
+    player_.Rewind();
+    player_.Play();
+  }
+}
+
+}  // namespace kalivue

@@ -1,0 +1,218 @@
+#include "music/SdlMediaPlayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "app/ErrorHandler.h"
+#include "music/SoundFont.h"
+
+namespace kalivue {
+namespace {
+
+// The player the hook reports to: set before the hook is installed, cleared
+// after it is removed.
+std::atomic<SdlMediaPlayer*> hookTarget{nullptr};
+
+// 46 ms per buffer at 44.1 kHz: small enough to pause promptly, large
+// enough that a busy machine does not starve the device.
+constexpr int kFrequency = 44100;
+constexpr int kBufferFrames = 2048;
+
+bool OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kBufferFrames) == 0) return true;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
+}
+
+std::string AbsolutePath(const std::string& name) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(name, error);
+  return error ? name : path.lexically_normal().string();
+}
+
+}  // namespace
+
+SdlMediaPlayer::SdlMediaPlayer() : receiver_(std::make_unique<QObject>()) {}
+
+SdlMediaPlayer::~SdlMediaPlayer() {
+  Close();
+  if (output_ == Output::Device || output_ == Output::Dummy) {
+    // Mix_HookMusicFinished takes the audio lock, under which the hook runs:
+    // once it returns, no hook is running and none will start.
+    Mix_HookMusicFinished(nullptr);
+    hookTarget.store(nullptr);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  // Ends still queued for this player die with their receiver.
+  receiver_.reset();
+}
+
+void SdlMediaPlayer::OpenAudio() {
+  if (output_ != Output::NotOpened) return;
+  // A SoundFont chosen by the user's environment wins; otherwise name ours,
+  // since the system's default link may point nowhere.
+  if (std::getenv("SDL_SOUNDFONTS") == nullptr) {
+    const std::string font = FindSoundFont();
+    if (!font.empty()) Mix_SetSoundFonts(font.c_str());
+  }
+  Mix_Init(MIX_INIT_MID);
+  if (OpenDevice()) {
+    output_ = Output::Device;
+  } else {
+    // No sound card (a server, a CI machine) is not the track's fault.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    output_ = OpenDevice() ? Output::Dummy : Output::None;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  }
+  if (output_ == Output::None) {
+    Mix_Quit();
+    return;
+  }
+  hookTarget.store(this);
+  Mix_HookMusicFinished(&SdlMediaPlayer::MusicFinished);
+}
+
+void SdlMediaPlayer::Open() {
+  Close();
+  OpenAudio();
+  const std::string path = AbsolutePath(fileName_);
+  if (output_ == Output::None) {
+    // Nothing can decode without a mixer; still refuse a file that is not there.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw MediaError("Couldn't open '" + fileName_ + "'");
+    std::fclose(file);
+  } else {
+    SDL_ClearError();
+    music_ = Mix_LoadMUS(path.c_str());
+    if (music_ == nullptr) {
+      const char* text = Mix_GetError();
+      throw MediaError(text != nullptr && *text != '\0' ? text : "Code d'erreur inconnu");
+    }
+  }
+  openedPath_ = path;
+  state_ = State::Stopped;
+}
+
+void SdlMediaPlayer::Close() {
+  if (state_ == State::Closed) return;
+  HaltOnPurpose();
+  if (music_ != nullptr) Mix_FreeMusic(music_);
+  music_ = nullptr;
+  openedPath_.clear();
+  state_ = State::Closed;
+}
+
+void SdlMediaPlayer::Play() {
+  if (!IsOpen()) throw NoTrackOpenError();
+  switch (state_) {
+    case State::Playing:
+      return;  // already on its way to the end, which notifies
+    case State::Paused:
+    case State::Stopped:
+      // A track that finished just as it was paused has left the mixer:
+      // it stands at its end and starts again from the beginning.
+      if (inMixer_ && Mix_PlayingMusic() != 0) {
+        Resume();
+        return;
+      }
+      StartFromBeginning();
+      return;
+    case State::Ended:
+    case State::Closed:
+      StartFromBeginning();
+      return;
+  }
+}
+
+void SdlMediaPlayer::Pause() {
+  if (!IsOpen()) throw NoTrackOpenError();
+  if (state_ == State::Paused) {
+    Play();
+  } else if (state_ == State::Playing) {
+    // Disarm first: an end racing with this pause must not notify.
+    current_ = 0;
+    armed_.store(0);
+    if (inMixer_) Mix_PauseMusic();
+    state_ = State::Paused;
+  }
+}
+
+void SdlMediaPlayer::Stop() {
+  if (!IsOpen()) throw NoTrackOpenError();
+  if (state_ != State::Playing && state_ != State::Paused) return;
+  // Pausing the stream keeps the position, as a stopped track does.
+  current_ = 0;
+  armed_.store(0);
+  if (inMixer_) Mix_PauseMusic();
+  state_ = State::Stopped;
+}
+
+void SdlMediaPlayer::Rewind() {
+  if (!IsOpen()) throw NoTrackOpenError();
+  HaltOnPurpose();
+  state_ = State::Stopped;
+}
+
+void SdlMediaPlayer::StartFromBeginning() {
+  HaltOnPurpose();
+  state_ = State::Playing;
+  if (music_ == nullptr) return;  // no mixer: silent, and no end will come
+  current_ = ++lastToken_;
+  armed_.store(current_);
+  if (Mix_PlayMusic(music_, 1) == 0) {
+    inMixer_ = true;
+  } else {
+    // A play that cannot start stays silent and never notifies.
+    current_ = 0;
+    armed_.store(0);
+  }
+}
+
+void SdlMediaPlayer::Resume() {
+  current_ = ++lastToken_;
+  armed_.store(current_);
+  Mix_ResumeMusic();
+  state_ = State::Playing;
+}
+
+void SdlMediaPlayer::HaltOnPurpose() {
+  current_ = 0;
+  armed_.store(0);
+  // Mix_HaltMusic runs the hook here, on this thread; disarmed, it is quiet.
+  if (inMixer_) Mix_HaltMusic();
+  inMixer_ = false;
+}
+
+void SdlMediaPlayer::MusicFinished() {
+  SdlMediaPlayer* player = hookTarget.load();
+  if (player == nullptr) return;
+  const std::uint64_t token = player->armed_.exchange(0);
+  if (token == 0) return;  // halted, paused or stopped on purpose
+  QMetaObject::invokeMethod(
+      player->receiver_.get(), [player, token] { player->NaturalEnd(token); }, Qt::QueuedConnection);
+}
+
+void SdlMediaPlayer::NaturalEnd(std::uint64_t token) {
+  // A pause, stop, rewind or new play since then has made this end stale.
+  if (token != current_ || state_ != State::Playing) return;
+  current_ = 0;
+  inMixer_ = false;
+  state_ = State::Ended;
+  if (!OnNotify) return;
+  // This is an event handler of its own: its failures are shown here.
+  try {
+    OnNotify();
+  } catch (const std::exception& error) {
+    HandleError(error);
+  }
+}
+
+}  // namespace kalivue

@@ -1,0 +1,133 @@
+#include "page/PageFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace kalivue {
+
+std::string PageFileMessage(int error) {
+  switch (error) {
+    case ENOENT:
+      return "Fichier introuvable";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return "Nom de fichier incorrect";
+    case EMFILE:
+    case ENFILE:
+      return "Trop de fichiers ouverts";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    // The page is opened without following links: a link at its path is
+    // refused as a file we may not write.
+    case ELOOP:
+      return "Accès au fichier refusé";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disque plein";
+    default:
+      return "Erreur E/S " + std::to_string(error);
+  }
+}
+
+namespace {
+
+[[noreturn]] void Fail(int error) { throw PageFileError(PageFileMessage(error)); }
+
+// Lines are gathered and written in one go at Close (or when a long path
+// fills the buffer), as a buffered text file does: one system call per page.
+constexpr std::size_t kFlushAt = 8192;
+
+}  // namespace
+
+PageFile::~PageFile() { CloseQuietly(); }
+
+void PageFile::Create(const std::string& path) {
+  CloseQuietly();
+  int fd;
+  do {
+    // O_NONBLOCK so a FIFO at the page path cannot hang the show.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Fail(EACCES);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
+  pending_.clear();
+}
+
+void PageFile::WriteLine(std::string_view line) {
+  if (fd_ < 0) Fail(EBADF);
+  pending_.append(line);
+  pending_.append("\r\n");
+  if (pending_.size() >= kFlushAt) Flush();
+}
+
+void PageFile::Flush() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      pending_.erase(0, done);
+      Fail(error);
+    }
+    if (n == 0) {
+      pending_.erase(0, done);
+      Fail(ENOSPC);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  pending_.clear();
+}
+
+void PageFile::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
+void PageFile::CloseQuietly() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pending_.clear();
+}
+
+namespace {
+
+std::string PageFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // Relative values are to be ignored, as an unset variable.
+  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/kalivue";
+  return "/tmp/kalivue-" + std::to_string(::geteuid());
+}
+
+}  // namespace
+
+std::string SlidePagePath() {
+  const std::string folder = PageFolder();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) Fail(errno);
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) Fail(errno);
+  // Another user could have made the folder first, or planted a link: refuse
+  // a folder we do not own alone.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    Fail(EACCES);
+  return folder + "/page.htm";
+}
+
+}  // namespace kalivue

@@ -1,0 +1,68 @@
+#include "page/PageWriter.h"
+
+#include <utility>
+
+#include "page/PageLines.h"
+
+namespace kalivue {
+
+PageWriter::PageWriter(bool& pageBusy, PageFile& pageFile, PictureHolder& holder, std::string pagePath,
+                       std::function<ScreenSize()> screen, std::function<bool()> fullScreen)
+    : pageBusy_(pageBusy),
+      pageFile_(pageFile),
+      holder_(holder),
+      pagePath_(std::move(pagePath)),
+      screen_(std::move(screen)),
+      fullScreen_(std::move(fullScreen)) {}
+
+void PageWriter::WritePage(const std::string& picturePath, bool withTransition) {
+  using namespace pagelines;
+  pageBusy_ = true;
+  try {
+    const bool hasPicture = !picturePath.empty();
+    Placement place;
+    // Measured before the file is opened: a picture that fails leaves the
+    // previous page on disk as it was.
+    if (hasPicture) {
+      holder_.LoadFromFile(picturePath);
+      const ScreenSize screen = screen_();
+      place = FitPicture(holder_.Width(), holder_.Height(), screen.width, screen.height, fullScreen_());
+    }
+
+    pageFile_.Create(pagePath_);
+    for (std::string_view line : kHead) pageFile_.WriteLine(line);
+    if (hasPicture && withTransition) pageFile_.WriteLine(kTransition);
+    for (std::string_view line : kScript) pageFile_.WriteLine(line);
+    if (hasPicture) {
+      const std::string width = std::to_string(place.width);
+      const std::string height = std::to_string(place.height);
+      std::string layer;
+      layer.append(kLayerOpen).append(width).append(kLayerHeight).append(height);
+      layer.append(kLayerLeft).append(std::to_string(place.left));
+      layer.append(kLayerTop).append(std::to_string(place.top)).append(kLayerClose);
+      pageFile_.WriteLine(layer);
+      std::string image;
+      image.append(kImageOpen).append(EscapePicturePath(picturePath));
+      image.append(kImageWidth).append(width).append(kImageHeight).append(height).append(kImageClose);
+      pageFile_.WriteLine(image);
+    }
+    for (std::string_view line : kTail) pageFile_.WriteLine(line);
+    pageFile_.Close();
+  } catch (...) {
+    pageFile_.CloseQuietly();
+    pageBusy_ = false;
+    throw;
+  }
+  pageBusy_ = false;
+}
+
+Placement PageWriter::Fit(const std::string& picturePath) const {
+  if (picturePath.empty()) return {};
+  PictureSize size = MeasurePicture(picturePath);
+  // As the holder would: an empty picture is shown at the last known size.
+  if (size.width <= 0 || size.height <= 0) size = {holder_.Width(), holder_.Height()};
+  const ScreenSize screen = screen_();
+  return FitPicture(size.width, size.height, screen.width, screen.height, fullScreen_());
+}
+
+}  // namespace kalivue

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "page/Fitting.h"
+#include "page/PageFile.h"
+#include "pictures/PictureHolder.h"
+
+namespace kalivue {
+
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Writes the slide page. The screen size and the full-screen mark are asked
+// for at every page, as the show may change them between slides.
+class PageWriter {
+ public:
+  PageWriter(bool& pageBusy, PageFile& pageFile, PictureHolder& holder, std::string pagePath,
+             std::function<ScreenSize()> screen, std::function<bool()> fullScreen);
+
+  // An empty picturePath writes the black page. Throws std::runtime_error
+  // (PictureError or PageFileError) with the user's message; PageBusy is
+  // clear and the page file closed on every way out.
+  void WritePage(const std::string& picturePath, bool withTransition);
+
+  // Where `picturePath` would stand if it were the next slide; for prefetching.
+  Placement Fit(const std::string& picturePath) const;
+
+  const std::string& PagePath() const { return pagePath_; }
+
+ private:
+  bool& pageBusy_;
+  PageFile& pageFile_;
+  PictureHolder& holder_;
+  std::string pagePath_;
+  std::function<ScreenSize()> screen_;
+  std::function<bool()> fullScreen_;
+};
+
+}  // namespace kalivue

@@ -1,0 +1,17 @@
+#include "show/DelayTable.h"
+
+namespace kalivue {
+
+void MarkOnly(DelayMarks& marks, std::optional<RadioItem> item) {
+  for (RadioItem each : {RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s, RadioItem::dm})
+    marks.SetMarked(each, false);
+  if (item) marks.SetMarked(*item, true);
+}
+
+std::optional<RadioItem> DelayItemFor(int interval) {
+  for (const DelayEntry& entry : kDelayTable)
+    if (entry.interval == interval) return entry.item;
+  return std::nullopt;
+}
+
+}  // namespace kalivue

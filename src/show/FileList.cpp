@@ -1,0 +1,244 @@
+#include "show/FileList.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include <QChar>
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+namespace kalivue {
+namespace {
+
+// A bad byte becomes a lone surrogate of its own (as Python's
+// "surrogateescape" does): it matches "?" and itself, and nothing else.
+constexpr char32_t kBadByteBase = 0xDC00;
+
+std::u32string DecodeUtf8Leniently(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    // Continuation bytes, the lead's payload bits, the smallest code point
+    // that needs this many bytes (anything smaller is an overlong form).
+    int extra = -1;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+      extra = 0;
+      cp = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = lead & 0x1F;
+      min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = lead & 0x0F;
+      min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = lead & 0x07;
+      min = 0x10000;
+    }
+    bool ok = extra >= 0 && i + extra < bytes.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (next & 0x3F);
+    }
+    if (ok && extra > 0 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+      out.push_back(kBadByteBase + lead);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += 1 + extra;
+  }
+  return out;
+}
+
+char32_t Fold(char32_t c) { return QChar::toCaseFolded(c); }
+
+bool MatchFolded(const std::u32string& name, const std::u32string& mask) {
+  // Greedy with one backtrack point: the classic linear-space wildcard match.
+  size_t n = 0, m = 0;
+  size_t starMask = std::u32string::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == U'*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < mask.size() && (mask[m] == U'?' || Fold(mask[m]) == Fold(name[n]))) {
+      ++m, ++n;
+    } else if (starMask != std::u32string::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == U'*') ++m;
+  return m == mask.size();
+}
+
+bool IsRegularFile(int folder, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return true;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+      // Follows a link; a dangling link or a loop fails and is left out.
+      struct stat st {};
+      return fstatat(folder, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    default:
+      return false;
+  }
+}
+
+std::string WithoutTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+}
+
+// Sorts by the locale's case-insensitive collation, digits as characters;
+// names that collate equal (differing only in case) fall back to their bytes
+// so the order never depends on the order of the folder's entries.
+void SortNames(std::vector<std::string>& names) {
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(false);
+  // Qt's C-locale sort keys ignore the case setting; fold the case ourselves.
+  const bool cLocale = collator.locale().language() == QLocale::C;
+
+  struct Keyed {
+    std::string name;
+    std::optional<QCollatorSortKey> key;
+    QString folded;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) {
+    const QString text = QString::fromUtf8(name);
+    if (cLocale) keyed.push_back({std::move(name), std::nullopt, text.toCaseFolded()});
+    else keyed.push_back({std::move(name), collator.sortKey(text), {}});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const int order = a.key ? a.key->compare(*b.key) : a.folded.compare(b.folded);
+    if (order != 0) return order < 0;
+    return a.name < b.name;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].name);
+}
+
+}  // namespace
+
+bool MatchesWildcard(const std::string& name, const std::string& mask) {
+  return MatchFolded(DecodeUtf8Leniently(name), DecodeUtf8Leniently(mask));
+}
+
+bool MatchesMask(const std::string& name, const std::string& masks) {
+  const std::u32string decoded = DecodeUtf8Leniently(name);
+  size_t start = 0;
+  for (;;) {
+    const size_t end = masks.find(';', start);
+    const std::string_view sub = std::string_view(masks).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!sub.empty() && MatchFolded(decoded, DecodeUtf8Leniently(sub))) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+std::string WithTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string WorkingFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return "./";  // the folder we were started in has gone
+  std::string folder(cwd);
+  std::free(cwd);
+  return WithTrailingSlash(std::move(folder));
+}
+
+FileList::FileList(std::string mask, std::string directory)
+    : mask_(std::move(mask)), directory_(std::move(directory)) {}
+
+void FileList::SetMask(std::string mask) {
+  mask_ = std::move(mask);
+  read_ = false;
+}
+
+void FileList::SetDirectory(std::string directory) {
+  const std::string now = WithoutTrailingSlashes(directory_);
+  const std::string wanted = WithoutTrailingSlashes(directory);
+  if (now == wanted) return;
+  if (read_ && listedFolderKnown_ && SameIgnoringCase(now, wanted)) {
+    struct stat st {};
+    if (stat(wanted.c_str(), &st) == 0 && st.st_dev == listedDevice_ && st.st_ino == listedInode_) return;
+  }
+  directory_ = std::move(directory);
+  Read();
+}
+
+int FileList::Count() {
+  ReadIfNeeded();
+  return static_cast<int>(items_.size());
+}
+
+const std::string& FileList::Item(int index) {
+  ReadIfNeeded();
+  return items_.at(static_cast<size_t>(index));
+}
+
+const std::vector<std::string>& FileList::Items() {
+  ReadIfNeeded();
+  return items_;
+}
+
+void FileList::ReadIfNeeded() {
+  if (!read_) Read();
+}
+
+void FileList::Read() {
+  items_.clear();
+  read_ = true;
+  listedFolderKnown_ = false;
+
+  const int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // missing or unreadable: an empty list
+  struct stat st {};
+  if (fstat(fd, &st) == 0) {
+    listedFolderKnown_ = true;
+    listedDevice_ = st.st_dev;
+    listedInode_ = st.st_ino;
+  }
+  DIR* folder = fdopendir(fd);
+  if (!folder) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    if (!MatchesMask(entry->d_name, mask_)) continue;
+    if (IsRegularFile(fd, *entry)) items_.emplace_back(entry->d_name);
+  }
+  closedir(folder);
+  SortNames(items_);
+}
+
+}  // namespace kalivue

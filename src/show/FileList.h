@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace kalivue {
+
+// FL and FS: the bare names of one folder's regular files that match a mask
+// of ";"-separated wildcard sub-masks, in one case-insensitive order.
+//
+// Names are kept as the file system's bytes, so a name that is not valid
+// UTF-8 still opens. The folder is read once, on first use at the latest, and
+// again only when the list is pointed at a different folder: files added or
+// removed later are not noticed. Entries are only looked at (readdir and
+// stat), never opened, so a FIFO named like a picture cannot block us.
+class FileList {
+ public:
+  explicit FileList(std::string mask, std::string directory = ".");
+
+  const std::string& Mask() const { return mask_; }
+  // Takes effect at the next read.
+  void SetMask(std::string mask);
+
+  const std::string& Directory() const { return directory_; }
+  // Reads `directory` afresh unless it is the folder already listed. Two
+  // spellings that differ only in letter case count as the same folder when
+  // they lead to the same folder on disk (a case-insensitive mount, a link);
+  // on a case-sensitive disk Photos and photos are two folders.
+  void SetDirectory(std::string directory);
+
+  int Count();
+  // The bare name at `index` (0 <= index < Count()).
+  const std::string& Item(int index);
+  const std::vector<std::string>& Items();
+
+ private:
+  void ReadIfNeeded();
+  void Read();
+
+  std::string mask_;
+  std::string directory_;
+  std::vector<std::string> items_;
+  bool read_ = false;
+  bool listedFolderKnown_ = false;  // the folder read last could be looked at
+  dev_t listedDevice_ = 0;
+  ino_t listedInode_ = 0;
+};
+
+// Whether `name` matches `mask`: "*" any run of characters, "?" one character,
+// case-insensitive. Bytes that are not valid UTF-8 count as one character each.
+bool MatchesWildcard(const std::string& name, const std::string& mask);
+
+// Whether `name` matches one of the ";"-separated sub-masks of `masks`.
+bool MatchesMask(const std::string& name, const std::string& masks);
+
+// `folder` with a trailing "/", which a root "/" already has.
+std::string WithTrailingSlash(std::string folder);
+
+// The process's current folder with a trailing "/".
+std::string WorkingFolder();
+
+}  // namespace kalivue

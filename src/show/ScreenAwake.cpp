@@ -1,0 +1,57 @@
+#include "show/ScreenAwake.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace kalivue {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+
+QDBusMessage SaverCall(const QString& method) { return QDBusMessage::createMethodCall(kService, kPath, kService, method); }
+
+}  // namespace
+
+ScreenAwake::ScreenAwake() : state_(std::make_shared<State>()) {}
+
+ScreenAwake::~ScreenAwake() { Release(); }
+
+void ScreenAwake::Hold(const QString& reason) {
+  if (state_->asked) return;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  state_->asked = true;
+  QDBusMessage call = SaverCall(QStringLiteral("Inhibit"));
+  call << QCoreApplication::applicationName() << reason;
+  // Asked without waiting: start-up must not wait for the desktop's answer.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [state = state_](QDBusPendingCallWatcher* w) {
+    QDBusPendingReply<unsigned> reply = *w;
+    if (reply.isValid()) {
+      state->cookie = reply.value();
+      state->held = true;
+      if (state->released) Send(state->cookie);  // released before the answer came
+    }
+    w->deleteLater();
+  });
+}
+
+void ScreenAwake::Release() {
+  if (!state_->asked || state_->released) return;
+  state_->released = true;
+  if (state_->held) Send(state_->cookie);
+}
+
+void ScreenAwake::Send(unsigned cookie) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  QDBusMessage call = SaverCall(QStringLiteral("UnInhibit"));
+  call << cookie;
+  bus.call(call, QDBus::NoBlock);
+}
+
+}  // namespace kalivue

@@ -1,0 +1,139 @@
+#include "show/Sequencer.h"
+
+#include "app/ErrorHandler.h"
+
+namespace kalivue {
+
+Sequencer::Sequencer(ShowState& state, ShowTimer& timer1, FileList& fl, PageWriter& writer, SlideView& wb,
+                     DelayMarks& marks, ShowScreen screen)
+    : state_(state), timer1_(timer1), fl_(fl), writer_(writer), wb_(wb), marks_(marks), screen_(std::move(screen)) {
+  timer1_.OnTimer = [this] { Timer1Timer(); };
+}
+
+void Sequencer::StartShow() {
+  state_.CurrentIndex = -1;
+  writer_.WritePage({}, true);
+  wb_.Navigate(writer_.PagePath());
+  if (state_.ViewPending) {
+    if (screen_.PlaceView) screen_.PlaceView();
+    state_.ViewPending = false;
+  }
+  TakeAutoDelay();
+  timer1_.SetInterval(kStartDelay);
+  timer1_.SetEnabled(true);
+  // The first picture can be decoded while the 100 ms run.
+  PrefetchNext();
+}
+
+void Sequencer::Timer1Timer() {
+  timer1_.SetEnabled(false);
+  state_.PageBusy = true;
+  Guarded([this] {
+    if (fl_.Count() == 0) {
+      // The view keeps the black page of the start; the index stays -1.
+      writer_.WritePage({}, true);
+      return;
+    }
+    if (state_.CurrentIndex == -1) timer1_.SetInterval(state_.AutoDelay);
+    ++state_.CurrentIndex;
+    if (state_.CurrentIndex >= fl_.Count()) state_.CurrentIndex = 0;
+    ShowSlide(true);
+  });
+  state_.PageBusy = false;
+  ResumeTimer();
+}
+
+void Sequencer::ShowFirst() {
+  Step([](int, int) { return 0; });
+}
+
+void Sequencer::ShowPrevious() {
+  Step([](int index, int count) { return index - 1 < 0 ? count - 1 : index - 1; });
+}
+
+void Sequencer::ShowNext() {
+  Step([](int index, int count) { return index + 1 >= count ? 0 : index + 1; });
+}
+
+void Sequencer::ShowLast() {
+  Step([](int, int count) { return count - 1; });
+}
+
+void Sequencer::Step(const std::function<int(int index, int count)>& newIndex) {
+  if (state_.PageBusy || fl_.Count() == 0) return;
+  timer1_.SetEnabled(false);
+  Guarded([&] {
+    state_.CurrentIndex = newIndex(state_.CurrentIndex, fl_.Count());
+    ShowSlide(false);
+  });
+  ResumeTimer();
+}
+
+void Sequencer::ChangeFolder(const std::string& folder) {
+  timer1_.SetEnabled(false);
+  fl_.SetDirectory(folder);
+  state_.ShowFolder = WithTrailingSlash(folder);
+  Guarded([this] { StartShow(); });
+  // StartShow switched it on already unless it failed.
+  ResumeTimer();
+}
+
+void Sequencer::CheckEnd() {
+  if (ended_ || timer1_.Enabled() || state_.PageBusy) return;
+  ended_ = true;
+  wb_.Stop();
+  if (screen_.Close) screen_.Close();
+}
+
+void Sequencer::ShowSlide(bool withTransition) {
+  writer_.WritePage(PicturePath(), withTransition);
+  wb_.Navigate(writer_.PagePath());
+  PrefetchNext();
+}
+
+std::string Sequencer::PicturePath() { return state_.ShowFolder + fl_.Item(state_.CurrentIndex); }
+
+void Sequencer::TakeAutoDelay() {
+  for (const DelayEntry& entry : kDelayTable)
+    if (marks_.IsMarked(entry.item)) state_.AutoDelay = entry.interval;
+}
+
+void Sequencer::PrefetchNext() {
+  const int count = fl_.Count();
+  if (count == 0) return;
+  const int next = state_.CurrentIndex + 1 >= count ? 0 : state_.CurrentIndex + 1;
+  const std::string path = state_.ShowFolder + fl_.Item(next);
+  try {
+    const Placement placement = writer_.Fit(path);
+    wb_.Prefetch(path, placement.width, placement.height);
+  } catch (const std::exception&) {
+    // A picture that cannot be read ahead is reported when its turn comes.
+  }
+}
+
+void Sequencer::Guarded(const std::function<void()>& production) {
+  try {
+    production();
+  } catch (const std::exception& error) {
+    state_.PageBusy = false;
+    Report(error);
+  }
+}
+
+void Sequencer::Report(const std::exception& error) {
+  if (reporting_) return;
+  reporting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{reporting_};
+  // May run a nested event loop (a modal box) until the user closes it.
+  HandleError(error);
+}
+
+void Sequencer::ResumeTimer() {
+  // A quit while the message was on screen has ended the show: leave it so.
+  if (!ended_) timer1_.SetEnabled(true);
+}
+
+}  // namespace kalivue

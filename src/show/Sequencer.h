@@ -1,0 +1,88 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "page/PageWriter.h"
+#include "show/DelayTable.h"
+#include "show/FileList.h"
+#include "show/ShowState.h"
+#include "show/ShowTimer.h"
+#include "view/SlideView.h"
+
+namespace kalivue {
+
+// What the sequencer asks of the show screen.
+struct ShowScreen {
+  // Puts the page view over the whole screen and hides the cover panel.
+  std::function<void()> PlaceView;
+  // Closes the show screen, which ends the program.
+  std::function<void()> Close;
+};
+
+// Decides which picture of FL comes next and when: StartShow, the tick of
+// Timer1 and the four navigation operations. The show runs on the
+// application's own event loop; it ends when a quit command has switched the
+// timer off and called CheckEnd.
+//
+// A tick or a navigation that fails shows its message through HandleError,
+// then switches the timer on again: one broken picture does not end the show.
+// While that message is shown, a further failure is dropped, not shown, so
+// message boxes never pile up. Everything runs on the UI thread.
+class Sequencer {
+ public:
+  // Becomes Timer1's tick handler. All references must outlive it.
+  Sequencer(ShowState& state, ShowTimer& timer1, FileList& fl, PageWriter& writer, SlideView& wb,
+            DelayMarks& marks, ShowScreen screen);
+  Sequencer(const Sequencer&) = delete;
+  Sequencer& operator=(const Sequencer&) = delete;
+
+  // Starts the show from the beginning of FL: the black page, then the first
+  // picture 100 ms later. Returns at once. Throws the page's failure (the
+  // timer is then left off, and at the first start the cover stays up).
+  void StartShow();
+
+  // Timer1's tick: the next picture, with a transition.
+  void Timer1Timer();
+
+  // Jump at once, without a transition; dropped while a page is produced or
+  // when FL is empty. The countdown to the next tick restarts.
+  void ShowFirst();
+  void ShowPrevious();
+  void ShowNext();
+  void ShowLast();
+
+  // The other-folder command once a folder is chosen: timer off, FL and
+  // ShowFolder moved to `folder`, the show started again there. A failed
+  // start is reported, and the show goes on.
+  void ChangeFolder(const std::string& folder);
+
+  // For the quit commands, after they have switched the timer off: with no
+  // page in production the show ends, the page view is stopped and the show
+  // screen closed. Happens once however often it is called.
+  void CheckEnd();
+  bool Ended() const { return ended_; }
+
+ private:
+  void Step(const std::function<int(int index, int count)>& newIndex);
+  void ShowSlide(bool withTransition);
+  std::string PicturePath();
+  void TakeAutoDelay();
+  void PrefetchNext();
+  void Guarded(const std::function<void()>& production);
+  void Report(const std::exception& error);
+  void ResumeTimer();
+
+  ShowState& state_;
+  ShowTimer& timer1_;
+  FileList& fl_;
+  PageWriter& writer_;
+  SlideView& wb_;
+  DelayMarks& marks_;
+  ShowScreen screen_;
+  bool reporting_ = false;  // a failure's message is on screen
+  bool ended_ = false;
+};
+
+}  // namespace kalivue

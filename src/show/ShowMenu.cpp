@@ -1,0 +1,76 @@
+#include "show/ShowMenu.h"
+
+#include <QSignalBlocker>
+
+namespace kalivue {
+
+ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGroup(this)) {
+  // Exclusive-optional draws radio bullets yet lets every item be unmarked.
+  radioGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  auto radio = [this](const QString& caption) {
+    QAction* action = addAction(caption);
+    action->setCheckable(true);
+    radioGroup_->addAction(action);
+    return action;
+  };
+  auto check = [this](const QString& caption) {
+    QAction* action = addAction(caption);
+    action->setCheckable(true);
+    return action;
+  };
+  Chd = addAction(QStringLiteral("&Autre diaporama"));
+  d5s = radio(QStringLiteral("Délai &3 s"));
+  d10s = radio(QStringLiteral("Délai &5 s"));
+  d15s = radio(QStringLiteral("Délai 1&0 s"));
+  d20s = radio(QStringLiteral("Délai &15 s"));
+  dm = radio(QStringLiteral("&Mode manuel"));
+  Ambiancesonore1 = check(QStringLiteral("&Ambiance sonore"));
+  Zoomautomatique1 = check(QStringLiteral("&Plein écran"));
+  Infos1 = addAction(QStringLiteral("&Infos"));
+  Quitter = radio(QStringLiteral("&Quitter"));
+  marks_[static_cast<int>(RadioItem::d10s)] = true;
+  ShowMarks();
+  // A click toggles a checkable radio item before anything else sees it;
+  // put the marks back so only the handlers decide them.
+  connect(radioGroup_, &QActionGroup::triggered, this, [this] { ShowMarks(); });
+  // The two check items flip only through their handlers, which would
+  // otherwise see the mark already flipped by the click.
+  for (QAction* item : {Ambiancesonore1, Zoomautomatique1})
+    connect(item, &QAction::triggered, this, [item](bool checked) {
+      const QSignalBlocker quiet(item);
+      item->setChecked(!checked);
+    });
+}
+
+QAction* ShowMenu::RadioAction(RadioItem item) const {
+  switch (item) {
+    case RadioItem::d5s: return d5s;
+    case RadioItem::d10s: return d10s;
+    case RadioItem::d15s: return d15s;
+    case RadioItem::d20s: return d20s;
+    case RadioItem::dm: return dm;
+  }
+  return nullptr;
+}
+
+bool ShowMenu::IsMarked(RadioItem item) const { return marks_[static_cast<int>(item)]; }
+
+void ShowMenu::SetMarked(RadioItem item, bool marked) {
+  marks_[static_cast<int>(item)] = marked;
+  if (marked)  // a radio mark takes the mark from the others of its group
+    for (auto& each : marks_) each = false;
+  marks_[static_cast<int>(item)] = marked;
+  ShowMarks();
+}
+
+void ShowMenu::ShowMarks() {
+  Quitter->setChecked(false);
+  for (RadioItem item : {RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s, RadioItem::dm})
+    if (!IsMarked(item)) RadioAction(item)->setChecked(false);
+  for (RadioItem item : {RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s, RadioItem::dm})
+    if (IsMarked(item)) RadioAction(item)->setChecked(true);
+}
+
+QAction* ShowMenu::Popup() { return exec(QPoint(0, 0)); }
+
+}  // namespace kalivue

@@ -1,0 +1,279 @@
+#include "show/TDepart.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "about/TFap.h"
+#include "app/ErrorHandler.h"
+#include "controls/Tcommandes.h"
+#include "view/PageView.h"
+
+namespace kalivue {
+namespace {
+
+constexpr int kPointerIdleMs = 2000;
+
+QRect ScreenRect() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+ScreenSize CurrentScreenSize() {
+  const QRect rect = ScreenRect();
+  return {rect.width(), rect.height()};
+}
+
+}  // namespace
+
+TDepart::TDepart()
+    : fl_("*.bmp;*.gif;*.jpg"),
+      fs_("*.wav;*.mid"),
+      pop_(new ShowMenu(this)),
+      trait_(new QWidget(this)),
+      cache_(new QWidget(this)),
+      wb_(new PageView(this)),
+      music_(state_.MusicOn, state_.MusicAvailable, mp_) {
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setFocusPolicy(Qt::StrongFocus);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  setMouseTracking(true);
+  try {
+    pagePath_ = SlidePagePath();
+  } catch (const std::exception&) {
+    // Every page write then fails and says why; the screen still comes up.
+    pagePath_.clear();
+  }
+  writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, pagePath_, CurrentScreenSize,
+                                         [this] { return pop_->Zoomautomatique1->isChecked(); });
+  sequencer_ = std::make_unique<Sequencer>(state_, timer1_, fl_, *writer_, *wb_, *pop_,
+                                           ShowScreen{[this] {
+                                                        wb_->setGeometry(rect());
+                                                        cache_->hide();
+                                                      },
+                                                      [this] { EndShow(); }});
+  music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
+  FormCreate();
+
+  pointerIdle_.setSingleShot(true);
+  pointerIdle_.setInterval(kPointerIdleMs);
+  connect(&pointerIdle_, &QTimer::timeout, this, [this] { setCursor(Qt::BlankCursor); });
+  qApp->installEventFilter(this);
+}
+
+TDepart::~TDepart() {
+  qApp->removeEventFilter(this);
+  timer1_.SetEnabled(false);
+}
+
+void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
+  commandes_ = commandes;
+  fap_ = fap;
+  music_.SetBmusEnabler([this](bool enabled) {
+    if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
+  });
+}
+
+void TDepart::FormCreate() {
+  const QRect screen = ScreenRect();
+  setGeometry(screen);
+  cache_->setGeometry(0, 0, width() - 1, height() - 1);
+  state_.FirstPaint = true;
+  state_.ViewPending = true;
+  state_.MusicAvailable = true;
+  // The strip only senses the pointer: it draws nothing, so it hides no row
+  // of a picture that fills the screen.
+  trait_->setGeometry(0, -1, screen.width(), 3);
+  trait_->setMouseTracking(true);
+  trait_->installEventFilter(this);
+  trait_->raise();
+  state_.ShowFolder = WorkingFolder();
+  fl_.SetDirectory(state_.ShowFolder);
+
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+  setAutoFillBackground(true);
+  cache_->setPalette(black);
+  cache_->setAutoFillBackground(true);
+  cache_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  wb_->setGeometry(0, 0, 41, 41);
+  wb_->lower();
+  awake_.Hold(QStringLiteral("Diaporama en cours"));
+}
+
+void TDepart::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  FormPaint();
+}
+
+void TDepart::FormPaint() {
+  if (!state_.FirstPaint) return;
+  state_.FirstPaint = false;
+  // The show starts from the event loop, never from inside a paint.
+  QMetaObject::invokeMethod(this, &TDepart::FirstPaintSteps, Qt::QueuedConnection);
+}
+
+void TDepart::FirstPaintSteps() {
+  Guarded([this] {
+    music_.SetUpMusic(fs_.Items());
+    state_.AutoDelay = kDefaultDelay;
+    MarkOnly(*pop_, RadioItem::d10s);
+    sequencer_->StartShow();
+  });
+}
+
+template <typename Handler>
+void TDepart::Guarded(Handler handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    HandleError(error);
+  }
+}
+
+void TDepart::FormClose() {
+  if (state_.PageBusy && state_.PageFile.IsOpen()) state_.PageFile.CloseQuietly();
+  if (!pagePath_.empty()) ::unlink(pagePath_.c_str());
+  awake_.Release();
+}
+
+void TDepart::closeEvent(QCloseEvent* event) {
+  // A close from the window system (Alt+F4, session end) ends the program as
+  // a quit does.
+  if (timer1_.Enabled()) {
+    timer1_.SetEnabled(false);
+    Guarded([this] { music_.StopMusic(); });
+  }
+  FormClose();
+  event->accept();
+  sequencer_->CheckEnd();
+}
+
+void TDepart::EndShow() {
+  wb_->Stop();
+  if (!closed_) {
+    closed_ = true;
+    close();
+  }
+  QCoreApplication::quit();
+}
+
+void TDepart::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    FormKeyPress(QChar(27));
+    return;
+  }
+  FormKeyDown(event->key());
+}
+
+void TDepart::FormKeyDown(int key) {
+  if (key == Qt::Key_F1) OpenMenu();
+  Guarded([&] {
+    switch (key) {
+      case Qt::Key_PageUp: sequencer_->ShowPrevious(); break;
+      case Qt::Key_PageDown: sequencer_->ShowNext(); break;
+      case Qt::Key_End: sequencer_->ShowLast(); break;
+      case Qt::Key_Home: sequencer_->ShowFirst(); break;
+      default: break;
+    }
+  });
+}
+
+void TDepart::FormKeyPress(QChar character) {
+  if (character.unicode() == 27) QuitterClick();
+}
+
+void TDepart::FormMouseMove(int x) {
+  if (x == 0) OpenMenu();
+}
+
+bool TDepart::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && (widget == this || isAncestorOf(widget))) {
+      PointerMoved();
+      if (widget == trait_) FormMouseMove(qRound(static_cast<QMouseEvent*>(event)->position().x()));
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TDepart::PointerMoved() {
+  // An arrow parked over a photo spoils it: hide it while it rests.
+  if (cursor().shape() == Qt::BlankCursor) unsetCursor();
+  pointerIdle_.start();
+}
+
+void TDepart::OpenMenu() {
+  unsetCursor();
+  Dispatch(pop_->Popup());
+}
+
+void TDepart::Dispatch(QAction* picked) {
+  if (!picked) return;
+  if (picked == pop_->Chd) ChdClick();
+  else if (picked == pop_->d5s) d5sClick();
+  else if (picked == pop_->d10s) d10sClick();
+  else if (picked == pop_->d15s) d15sClick();
+  else if (picked == pop_->d20s) d20sClick();
+  else if (picked == pop_->dm) dmClick();
+  else if (picked == pop_->Ambiancesonore1) Ambiancesonore1Click();
+  else if (picked == pop_->Zoomautomatique1) Zoomautomatique1Click();
+  else if (picked == pop_->Infos1) Infos1Click();
+  else if (picked == pop_->Quitter) QuitterClick();
+}
+
+void TDepart::SetDelay(RadioItem item, int interval) {
+  if (commandes_) commandes_->Close();
+  timer1_.SetInterval(interval);
+  MarkOnly(*pop_, item);
+}
+
+void TDepart::d5sClick() { SetDelay(RadioItem::d5s, 5000); }
+void TDepart::d10sClick() { SetDelay(RadioItem::d10s, 7000); }
+void TDepart::d15sClick() { SetDelay(RadioItem::d15s, 12000); }
+void TDepart::d20sClick() { SetDelay(RadioItem::d20s, 17000); }
+
+void TDepart::dmClick() {
+  if (fl_.Count() == 0) return;
+  state_.SavedDelay = timer1_.Interval();
+  timer1_.SetInterval(kManualDelay);
+  MarkOnly(*pop_, RadioItem::dm);
+  if (commandes_) commandes_->exec();
+  // The bar's "Q" switched the timer off: that ends the show.
+  sequencer_->CheckEnd();
+}
+
+void TDepart::Ambiancesonore1Click() {
+  Guarded([this] { music_.ToggleMusic(); });
+}
+
+void TDepart::Zoomautomatique1Click() { pop_->Zoomautomatique1->setChecked(!pop_->Zoomautomatique1->isChecked()); }
+
+void TDepart::Infos1Click() {
+  if (fap_) fap_->exec();
+}
+
+void TDepart::ChdClick() {
+  const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisissez un dossier :"), QString(),
+                                                           QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return;
+  sequencer_->ChangeFolder(QFile::encodeName(folder).toStdString());
+}
+
+void TDepart::QuitterClick() {
+  timer1_.SetEnabled(false);
+  Guarded([this] { music_.StopMusic(); });
+  FormClose();
+  sequencer_->CheckEnd();
+}
+
+}  // namespace kalivue

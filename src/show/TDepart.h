@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "music/Music.h"
+#include "music/SdlMediaPlayer.h"
+#include "page/PageWriter.h"
+#include "pictures/PictureHolder.h"
+#include "show/FileList.h"
+#include "show/ScreenAwake.h"
+#include "show/Sequencer.h"
+#include "show/ShowMenu.h"
+#include "show/ShowState.h"
+#include "show/ShowTimer.h"
+
+namespace kalivue {
+
+class PageView;
+class Tcommandes;
+class TFap;
+
+// Depart, the show screen and main form: a borderless, stay-on-top window
+// covering the primary screen in black. It owns the show's state and parts,
+// wires them together, and runs the show from its first paint. Its keys,
+// pointer and menu are the user's controls of the running show.
+//
+// Everything here runs on the UI thread.
+class TDepart final : public QWidget {
+  Q_OBJECT
+
+ public:
+  TDepart();
+  ~TDepart() override;
+
+  // The control bar and the about box are made after the show screen.
+  void Attach(Tcommandes* commandes, TFap* fap);
+
+  ShowState& State() { return state_; }
+  ShowTimer& Timer1() { return timer1_; }
+  ShowMenu& Pop() { return *pop_; }
+  Sequencer& Show() { return *sequencer_; }
+  Music& Ambiance() { return music_; }
+  PageView& WB() { return *wb_; }
+
+ public slots:
+  void ChdClick();
+  void d5sClick();
+  void d10sClick();
+  void d15sClick();
+  void d20sClick();
+  void dmClick();
+  void Ambiancesonore1Click();
+  void Zoomautomatique1Click();
+  void Infos1Click();
+  void QuitterClick();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormPaint();
+  void FormClose();
+  void FormKeyDown(int key);
+  void FormKeyPress(QChar character);
+  void FormMouseMove(int x);
+  void FirstPaintSteps();
+  void OpenMenu();
+  void Dispatch(QAction* picked);
+  void SetDelay(RadioItem item, int interval);
+  void EndShow();
+  void PointerMoved();
+  template <typename Handler>
+  void Guarded(Handler handler);
+
+  ShowState state_;
+  ShowTimer timer1_;
+  FileList fl_;
+  FileList fs_;
+  PictureHolder im_;
+  std::string pagePath_;
+  std::unique_ptr<PageWriter> writer_;
+  ShowMenu* pop_;
+  QWidget* trait_;
+  QWidget* cache_;
+  PageView* wb_;
+  SdlMediaPlayer mp_;
+  Music music_;
+  std::unique_ptr<Sequencer> sequencer_;
+  QPointer<Tcommandes> commandes_;
+  QPointer<TFap> fap_;
+  ScreenAwake awake_;
+  QTimer pointerIdle_;
+  bool closed_ = false;
+};
+
+}  // namespace kalivue

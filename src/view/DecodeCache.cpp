@@ -1,0 +1,138 @@
+#include "view/DecodeCache.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace kalivue {
+namespace {
+
+// The picture to be shown goes ahead of one decoded ahead.
+constexpr int kCurrentPriority = 1;
+constexpr int kNextPriority = 0;
+
+}  // namespace
+
+DecodeCache::DecodeCache(QObject* parent) : QObject(parent) {
+  // Two workers: the picture on its way and the next one can decode side by
+  // side without taking every core from the UI thread.
+  pool_.setMaxThreadCount(2);
+}
+
+DecodeCache::~DecodeCache() {
+  for (Entry& entry : entries_) {
+    if (entry.cancel) entry.cancel->store(true);
+  }
+  pool_.clear();
+  pool_.waitForDone();
+}
+
+DecodeCache::Entry* DecodeCache::Find(const DecodeKey& key) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+  return it == entries_.end() ? nullptr : &*it;
+}
+
+const DecodeCache::Entry* DecodeCache::Find(const DecodeKey& key) const {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+  return it == entries_.end() ? nullptr : &*it;
+}
+
+void DecodeCache::Ensure(const DecodeKey& key, int priority) {
+  if (Find(key) != nullptr) return;
+  Entry entry;
+  entry.key = key;
+  entry.job = ++lastJob_;
+  entry.cancel = std::make_shared<std::atomic<bool>>(false);
+  ++decodesStarted_;
+
+  const std::uint64_t job = entry.job;
+  auto cancel = entry.cancel;
+  const std::string path = key.path;
+  const QSize size = key.size;
+  // Worker side: touches nothing of the cache but the queued hand-back; the
+  // destructor waits for every job, so `this` outlives them.
+  pool_.start(
+      [this, job, cancel, path, size] {
+        DecodedPicture picture;
+        try {
+          picture = DecodePicture(path, size, cancel.get());
+          // The view and the transitions blit 32-bit frames; converting here
+          // keeps that work off the UI thread.
+          if (!picture.image.isNull() && picture.image.format() != QImage::Format_RGB32) {
+            picture.image.convertTo(QImage::Format_RGB32);
+          }
+        } catch (const std::exception&) {
+          picture = DecodedPicture{};  // out of memory and the like: drawn black
+        }
+        if (cancel->load()) return;
+        QMetaObject::invokeMethod(
+            this, [this, job, picture = std::move(picture)]() mutable { Finished(job, std::move(picture)); },
+            Qt::QueuedConnection);
+      },
+      priority);
+  entries_.push_back(std::move(entry));
+}
+
+void DecodeCache::Finished(std::uint64_t job, DecodedPicture picture) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.job == job; });
+  if (it == entries_.end()) return;  // evicted or cancelled meanwhile
+  it->picture = std::move(picture);
+  it->job = 0;
+  it->cancel.reset();
+  const DecodeKey key = it->key;
+  emit Decoded(key);
+}
+
+void DecodeCache::SetCurrent(const std::optional<DecodeKey>& key) {
+  if (current_ != key) {
+    previous_ = current_;
+    current_ = key;
+  }
+  if (key) Ensure(*key, kCurrentPriority);
+  Evict();
+}
+
+void DecodeCache::SetNext(const DecodeKey& key) {
+  next_ = key;
+  Ensure(key, kNextPriority);
+  Evict();
+}
+
+void DecodeCache::Evict() {
+  std::erase_if(entries_, [this](const Entry& e) {
+    const bool wanted = e.key == current_ || e.key == next_;
+    // The previous picture is kept when it is ready; one still decoding is
+    // not worth the cores the current and the next one need.
+    const bool kept = wanted || (e.key == previous_ && e.picture);
+    if (!kept && e.cancel) e.cancel->store(true);
+    return !kept;
+  });
+}
+
+const DecodedPicture* DecodeCache::Ready(const DecodeKey& key) const {
+  const Entry* entry = Find(key);
+  return entry != nullptr && entry->picture ? &*entry->picture : nullptr;
+}
+
+void DecodeCache::RememberFrame(const DecodeKey& key, const QImage& frame, int delayMs, int loopsDone) {
+  Entry* entry = Find(key);
+  if (entry == nullptr || !entry->picture) return;
+  entry->picture->image = frame;
+  entry->picture->delayMs = delayMs;
+  entry->loopsDone = loopsDone;
+}
+
+int DecodeCache::LoopsDone(const DecodeKey& key) const {
+  const Entry* entry = Find(key);
+  return entry != nullptr ? entry->loopsDone : 0;
+}
+
+void DecodeCache::CancelLoading() {
+  std::erase_if(entries_, [](const Entry& e) {
+    if (!e.cancel) return false;
+    e.cancel->store(true);
+    return true;
+  });
+}
+
+}  // namespace kalivue

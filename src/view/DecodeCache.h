@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QSize>
+#include <QThreadPool>
+
+#include "decode/Decoder.h"
+
+namespace kalivue {
+
+// A picture decoded at one size: its path (the file system's bytes) and the
+// size in device pixels.
+struct DecodeKey {
+  std::string path;
+  QSize size;
+
+  bool operator==(const DecodeKey& other) const { return path == other.path && size == other.size; }
+};
+
+// The decoded pictures the page view needs soon: the current one, the next
+// one (decoded ahead) and the previous one, and nothing else, so memory stays
+// bounded at three pictures of screen size.
+//
+// Threads: every member function runs on the thread that owns the cache (the
+// UI thread); decoding runs in the cache's own pool of at most two workers,
+// which only call DecodePicture and hand the result back to the owner thread
+// as a value through a queued call. Results of decodes that are no longer
+// wanted (evicted or re-requested meanwhile) are dropped by job id. The
+// destructor cancels the workers and waits for them.
+class DecodeCache : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DecodeCache(QObject* parent = nullptr);
+  ~DecodeCache() override;
+
+  // The picture being shown or loaded; the one it replaces becomes the
+  // previous one. Starts decoding it when it is not cached. nullopt: a page
+  // without a picture.
+  void SetCurrent(const std::optional<DecodeKey>& key);
+  // The picture expected next; starts decoding it ahead.
+  void SetNext(const DecodeKey& key);
+
+  // The decoded picture, or null while it is not ready.
+  const DecodedPicture* Ready(const DecodeKey& key) const;
+  // Keeps where an animation stopped, so that it resumes there when its page
+  // comes back.
+  void RememberFrame(const DecodeKey& key, const QImage& frame, int delayMs, int loopsDone);
+  int LoopsDone(const DecodeKey& key) const;
+
+  // Cancels every decode in progress and forgets those pictures.
+  void CancelLoading();
+
+  // How many decodes were started so far; lets tests see a cache hit.
+  int DecodesStarted() const { return decodesStarted_; }
+
+ signals:
+  // `key` has finished decoding and is now Ready.
+  void Decoded(const kalivue::DecodeKey& key);
+
+ private:
+  struct Entry {
+    DecodeKey key;
+    std::uint64_t job = 0;  // the decode whose result this entry waits for; 0 once ready
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::optional<DecodedPicture> picture;
+    int loopsDone = 0;
+  };
+
+  Entry* Find(const DecodeKey& key);
+  const Entry* Find(const DecodeKey& key) const;
+  void Ensure(const DecodeKey& key, int priority);
+  void Finished(std::uint64_t job, DecodedPicture picture);
+  void Evict();
+
+  QThreadPool pool_;
+  std::vector<Entry> entries_;  // a handful at most
+  std::optional<DecodeKey> current_, next_, previous_;
+  std::uint64_t lastJob_ = 0;
+  int decodesStarted_ = 0;
+};
+
+}  // namespace kalivue

@@ -1,0 +1,344 @@
+#include "view/PageView.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegion>
+#include <QResizeEvent>
+
+namespace kalivue {
+namespace {
+
+// A slide page is about 1.3 KB plus a path; anything far larger is not one of
+// ours, and reading it whole would stall the UI thread.
+constexpr size_t kMaxPageBytes = 1 << 20;
+// Beyond this many device pixels a placement is not one the writer makes;
+// decoding at it could take gigabytes, so the picture is decoded smaller and
+// stretched.
+constexpr double kMaxDecodePixels = 8192.0 * 8192.0;
+constexpr int kMaxDecodeSide = 16384;
+constexpr int kFrameIntervalMs = 16;
+
+// The system's text for `error`, without trailing punctuation.
+std::string SystemText(int error) {
+  std::string text = std::generic_category().message(error);
+  while (!text.empty() && (std::ispunct(static_cast<unsigned char>(text.back())) ||
+                           std::isspace(static_cast<unsigned char>(text.back())))) {
+    text.pop_back();
+  }
+  return text;
+}
+
+std::string ReadPage(const std::string& path) {
+  // O_NONBLOCK: a FIFO planted at the path must not freeze the show.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) throw std::runtime_error(SystemText(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw std::runtime_error(SystemText(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error(SystemText(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  }
+  std::string bytes;
+  char buffer[8192];
+  while (bytes.size() < kMaxPageBytes) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw std::runtime_error(SystemText(error));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Browsers show GIF frames that ask for 10 ms or less for 100 ms; many GIFs
+// rely on it.
+int FrameDelay(int delayMs) { return delayMs <= 10 ? 100 : delayMs; }
+
+QImage Opaque32(QImage image) {
+  if (!image.isNull() && image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
+  return image;
+}
+
+}  // namespace
+
+PageView::PageView(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  // Every pixel is painted here; nothing to clear beforehand.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+
+  frameTimer_.setTimerType(Qt::PreciseTimer);
+  frameTimer_.setInterval(kFrameIntervalMs);
+  connect(&frameTimer_, &QTimer::timeout, this, &PageView::FrameTick);
+  animationTimer_.setTimerType(Qt::PreciseTimer);
+  animationTimer_.setSingleShot(true);
+  connect(&animationTimer_, &QTimer::timeout, this, &PageView::AnimationTick);
+  connect(&cache_, &DecodeCache::Decoded, this, &PageView::OnDecoded);
+
+  if (const char* log = std::getenv("KALIVUE_FRAME_LOG"); log != nullptr && *log != '\0') {
+    frameLog_ = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  }
+}
+
+PageView::~PageView() {
+  if (frameLog_ >= 0) ::close(frameLog_);
+}
+
+QSize PageView::DeviceSize(int width, int height) const {
+  const double dpr = devicePixelRatioF();
+  double w = std::max(1.0, std::round(width * dpr));
+  double h = std::max(1.0, std::round(height * dpr));
+  if (w * h > kMaxDecodePixels || w > kMaxDecodeSide || h > kMaxDecodeSide) {
+    const double shrink = std::min({std::sqrt(kMaxDecodePixels / (w * h)), kMaxDecodeSide / w, kMaxDecodeSide / h});
+    w = std::max(1.0, std::floor(w * shrink));
+    h = std::max(1.0, std::floor(h * shrink));
+  }
+  return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+QSize PageView::FrameSize() const {
+  const double dpr = devicePixelRatioF();
+  return QSize(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)));
+}
+
+void PageView::Navigate(const std::string& pagePath) {
+  const SlidePage page = ParseSlidePage(ReadPage(pagePath));
+  const Placement& place = page.placement;
+  if (!page.hasPicture || place.width <= 0 || place.height <= 0) {
+    pending_.reset();
+    cache_.SetCurrent(std::nullopt);
+    Present(page, std::nullopt, nullptr);
+    return;
+  }
+  DecodeKey key{page.source, DeviceSize(place.width, place.height)};
+  cache_.SetCurrent(key);
+  if (const DecodedPicture* ready = cache_.Ready(key)) {
+    pending_.reset();
+    Present(page, key, ready);
+    return;
+  }
+  pending_ = Pending{page, std::move(key)};
+}
+
+void PageView::Stop() {
+  pending_.reset();
+  cache_.CancelLoading();
+}
+
+void PageView::Prefetch(const std::string& picturePath, int width, int height) {
+  if (picturePath.empty() || width <= 0 || height <= 0) return;
+  cache_.SetNext(DecodeKey{picturePath, DeviceSize(width, height)});
+}
+
+void PageView::OnDecoded(const DecodeKey& key) {
+  if (!pending_ || !(pending_->key == key)) return;
+  const Pending pending = std::move(*pending_);
+  pending_.reset();
+  Present(pending.page, pending.key, cache_.Ready(key));
+}
+
+void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture) {
+  if (animation_ && shown_.key) cache_.RememberFrame(*shown_.key, shown_.image, nextDelayMs_, loopsDone_);
+  StopAnimation();
+
+  Shown next;
+  next.hasPicture = page.hasPicture && picture != nullptr && !picture->image.isNull();
+  next.place = QRect(page.placement.left, page.placement.top, page.placement.width, page.placement.height);
+  next.image = next.hasPicture ? Opaque32(picture->image) : QImage();
+  next.key = key;
+
+  const bool animate = page.hasPicture && page.transition && isVisible() && !FrameSize().isEmpty();
+  if (animate) {
+    Transition t;
+    if (transition_) {
+      // Mid-transition: carry on from what is on screen now.
+      RenderTransition(transition_->from, transition_->to, transition_->kind, Progress(), transition_->seed, composed_,
+                       mask_);
+      t.from = std::exchange(composed_, QImage());
+      if (t.from.size() != FrameSize()) t.from = FrameOf(shown_);
+    } else {
+      t.from = FrameOf(shown_);
+    }
+    shown_ = std::move(next);
+    t.to = FrameOf(shown_);
+    t.kind = forcedKind_ >= 0 && forcedKind_ < kTransitionKindCount
+                 ? forcedKind_
+                 : static_cast<int>(QRandomGenerator::global()->bounded(kTransitionKindCount));
+    t.seed = QRandomGenerator::global()->generate();
+    t.started.start();
+    lastKind_ = t.kind;
+    transition_ = std::move(t);
+    frameTimer_.start();
+  } else {
+    transition_.reset();
+    composed_ = QImage();
+    frameTimer_.stop();
+    shown_ = std::move(next);
+  }
+  if (picture != nullptr && picture->animation && shown_.hasPicture) {
+    StartAnimation(*picture, key ? cache_.LoopsDone(*key) : 0);
+  }
+  update();
+  emit PageShown();
+}
+
+void PageView::DrawPicture(QPainter& painter, const Shown& shown) const {
+  if (!shown.hasPicture) return;
+  const double dpr = devicePixelRatioF();
+  const QRectF target(shown.place.left() * dpr, shown.place.top() * dpr, shown.place.width() * dpr,
+                      shown.place.height() * dpr);
+  if (shown.image.size() == DeviceSize(shown.place.width(), shown.place.height()) &&
+      shown.image.size() == target.size().toSize()) {
+    // Decoded at exactly the size it is shown at: a plain copy, no filtering.
+    painter.drawImage(QPoint(static_cast<int>(std::lround(target.left())), static_cast<int>(std::lround(target.top()))),
+                      shown.image);
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, shown.image);
+  }
+}
+
+QImage PageView::FrameOf(const Shown& shown) const {
+  QImage frame(FrameSize(), QImage::Format_RGB32);
+  frame.fill(Qt::black);
+  QPainter painter(&frame);
+  DrawPicture(painter, shown);
+  return frame;
+}
+
+double PageView::Progress() const {
+  if (!transition_) return 1.0;
+  const qint64 elapsed = clock_ ? clock_() : transition_->started.elapsed();
+  return static_cast<double>(elapsed) / kTransitionDurationMs;
+}
+
+void PageView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // Work in device pixels so that frames and pictures are copied 1:1.
+  const double dpr = devicePixelRatioF();
+  painter.scale(1.0 / dpr, 1.0 / dpr);
+  const double progress = Progress();
+  if (transition_ && progress < 1.0 && transition_->from.size() == FrameSize()) {
+    RenderTransition(transition_->from, transition_->to, transition_->kind, progress, transition_->seed, composed_,
+                     mask_);
+    painter.drawImage(QPoint(0, 0), composed_);
+  } else {
+    QRegion black(QRect(QPoint(0, 0), FrameSize()));
+    if (shown_.hasPicture) {
+      black -= QRect(static_cast<int>(std::lround(shown_.place.left() * dpr)),
+                     static_cast<int>(std::lround(shown_.place.top() * dpr)),
+                     static_cast<int>(std::lround(shown_.place.width() * dpr)),
+                     static_cast<int>(std::lround(shown_.place.height() * dpr)));
+    }
+    for (const QRect& r : black) painter.fillRect(r, Qt::black);
+    DrawPicture(painter, shown_);
+  }
+  LogFrame();
+}
+
+void PageView::resizeEvent(QResizeEvent* event) {
+  // The frames of a running transition no longer fit: show its end.
+  if (transition_) EndTransition();
+  QWidget::resizeEvent(event);
+}
+
+void PageView::FrameTick() {
+  // Progress comes from the clock, so a late tick is not made up by extra
+  // frames and the transition ends on time.
+  if (Progress() >= 1.0) {
+    EndTransition();
+    return;
+  }
+  update();
+}
+
+void PageView::EndTransition() {
+  frameTimer_.stop();
+  if (!transition_) return;
+  transition_.reset();
+  composed_ = QImage();
+  mask_ = RevealMask();
+  update();
+  emit TransitionFinished();
+}
+
+void PageView::StartAnimation(const DecodedPicture& picture, int loopsDone) {
+  animation_ = picture.animation;
+  loopsDone_ = loopsDone;
+  const int count = animation_->LoopCount();
+  if (count > 0 && loopsDone_ >= count) {
+    animation_.reset();
+    return;
+  }
+  nextDelayMs_ = picture.delayMs;
+  animationTimer_.start(FrameDelay(nextDelayMs_));
+}
+
+void PageView::StopAnimation() {
+  animationTimer_.stop();
+  animation_.reset();
+}
+
+void PageView::AnimationTick() {
+  if (!animation_) return;
+  int delay = 0;
+  bool wrapped = false;
+  QImage frame = animation_->NextFrame(&delay, &wrapped);
+  if (wrapped) {
+    ++loopsDone_;
+    const int count = animation_->LoopCount();
+    if (count > 0 && loopsDone_ >= count) {
+      // Played as often as it asks: it rests on its last frame.
+      animation_.reset();
+      return;
+    }
+  }
+  if (!frame.isNull()) {
+    shown_.image = Opaque32(std::move(frame));
+    if (transition_) {
+      QPainter painter(&transition_->to);
+      DrawPicture(painter, shown_);
+    }
+    update();
+  }
+  nextDelayMs_ = delay;
+  animationTimer_.start(FrameDelay(delay));
+}
+
+void PageView::LogFrame() {
+  if (frameLog_ < 0) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "%c %lld\n", transition_ ? 'T' : 'S',
+                              static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000);
+  if (n > 0) {
+    [[maybe_unused]] const ssize_t written = ::write(frameLog_, line, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace kalivue

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+class QPainter;
+
+#include "decode/Decoder.h"
+#include "page/SlidePage.h"
+#include "view/DecodeCache.h"
+#include "view/SlideView.h"
+#include "view/Transitions.h"
+
+namespace kalivue {
+
+// The view that shows the slide page (the component WB): black over its whole
+// area, the page's picture at the page's place and size, sharp at the
+// screen's device pixel ratio, brought in by a reveal transition when the
+// page asks for one, animated pictures played.
+//
+// Threads: everything here runs on the UI thread (Navigate, Stop, Prefetch,
+// events, timers). Pictures are decoded by the DecodeCache's workers and come
+// back as values through queued calls.
+//
+// It takes no focus and opens no context menu (right button, Menu key), and
+// leaves every key to the show screen.
+class PageView : public QWidget, public SlideView {
+  Q_OBJECT
+
+ public:
+  explicit PageView(QWidget* parent = nullptr);
+  ~PageView() override;
+
+  // Reads and parses the page, then returns; the picture shows once decoded,
+  // replacing whatever page was still loading. Throws std::runtime_error with
+  // the system's text when the page cannot be read.
+  void Navigate(const std::string& pagePath) override;
+  void Stop() override;
+  // `width` x `height` are the picture's size on the page, in logical pixels.
+  void Prefetch(const std::string& picturePath, int width, int height) override;
+
+  bool IsLoading() const { return pending_.has_value(); }
+  bool InTransition() const { return transition_.has_value(); }
+
+  // Test and benchmark hooks: a fixed kind in place of the random one (-1
+  // restores random), and a clock in place of the real one (milliseconds
+  // since the transition began).
+  void SetTransitionKind(int kind) { forcedKind_ = kind; }
+  int LastTransitionKind() const { return lastKind_; }
+  void SetTransitionClock(std::function<qint64()> elapsedMs) { clock_ = std::move(elapsedMs); }
+  const DecodeCache& Cache() const { return cache_; }
+
+ signals:
+  // A navigated page is now on screen (its transition, if any, has begun).
+  void PageShown();
+  // A transition has reached its end.
+  void TransitionFinished();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Shown {
+    bool hasPicture = false;
+    QRect place;  // logical pixels, as the page says
+    QImage image;  // device pixels
+    std::optional<DecodeKey> key;
+  };
+  struct Transition {
+    int kind = 0;
+    std::uint32_t seed = 0;
+    QImage from, to;  // whole frames in device pixels
+    QElapsedTimer started;
+  };
+  struct Pending {
+    SlidePage page;
+    DecodeKey key;
+  };
+
+  QSize DeviceSize(int width, int height) const;
+  void OnDecoded(const DecodeKey& key);
+  void Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture);
+  QSize FrameSize() const;
+  QImage FrameOf(const Shown& shown) const;
+  void DrawPicture(QPainter& painter, const Shown& shown) const;
+  double Progress() const;
+  void EndTransition();
+  void FrameTick();
+  void StartAnimation(const DecodedPicture& picture, int loopsDone);
+  void StopAnimation();
+  void AnimationTick();
+  void LogFrame();
+
+  DecodeCache cache_;
+  Shown shown_;
+  std::optional<Pending> pending_;
+  std::optional<Transition> transition_;
+  QImage composed_;  // the transition frame last drawn
+  RevealMask mask_;
+  QTimer frameTimer_;
+  int forcedKind_ = -1;
+  int lastKind_ = -1;
+  std::function<qint64()> clock_;
+
+  std::shared_ptr<Animation> animation_;
+  QTimer animationTimer_;
+  int loopsDone_ = 0;
+  int nextDelayMs_ = 0;
+
+  int frameLog_ = -1;  // file descriptor of KALIVUE_FRAME_LOG, when set
+};
+
+}  // namespace kalivue

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+namespace kalivue {
+
+// Where the new frame shows through: non-overlapping rectangles in the
+// frame's pixels, ordered by their top edge.
+using RevealMask = std::vector<QRect>;
+
+// One reveal kind: a pure function of the frame size, the progress (0 shows
+// none of the new frame, 1 all of it) and a per-transition random seed. Every
+// kind only grows its mask as the progress grows.
+using RevealFunction = void (*)(QSize size, double progress, std::uint32_t seed, RevealMask& out);
+
+struct TransitionKind {
+  int number;
+  const char* name;
+  RevealFunction reveal;
+};
+
+inline constexpr int kTransitionKindCount = 23;
+inline constexpr int kTransitionDurationMs = 2000;
+
+// The 23 page-enter kinds, indexed by their number (0 box in ... 22 random
+// bars vertical).
+std::span<const TransitionKind> TransitionKinds();
+
+// Writes into `out` the frame of transition `kind` at `progress`: `from`
+// where the mask leaves it, `to` inside the mask. `from` and `to` must have
+// the same size and be 32 bits per pixel; `out` is reallocated only when its
+// size or format differ, and `mask` is scratch space reused across frames.
+// Pure and reentrant: safe on any thread as long as the images are not
+// shared with one that writes them.
+void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed,
+                      QImage& out, RevealMask& mask);
+
+// The same, returning a new frame.
+QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
+
+}  // namespace kalivue

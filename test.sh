@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit tests (also
+# under AddressSanitizer and UndefinedBehaviorSanitizer), the real-window
+# tests under Xvfb, and a short run of each fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/deps.sh test
+jobs=$(nproc)
+fuzz_seconds=${KALIVUE_FUZZ_SECONDS:-20}
+
+echo "== build"
+cmake -S . -B build -G Ninja -DKALIVUE_WERROR=ON -DKALIVUE_BENCH=ON >/dev/null
+cmake --build build -j"$jobs"
+
+echo "== build with sanitizers"
+cmake -S . -B build-asan -G Ninja -DKALIVUE_WERROR=ON -DKALIVUE_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+
+status=0
+echo "== tests"
+ctest --test-dir build -j"$jobs" --output-on-failure || status=1
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure || status=1
+
+if [ -f fuzz/CMakeLists.txt ]; then
+  echo "== fuzzers, ${fuzz_seconds}s each"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j"$jobs"
+  scripts/run-fuzzers.sh build-fuzz "$fuzz_seconds" || status=1
+fi
+
+exit $status

@@ -1,0 +1,452 @@
+#include "controls/Tcommandes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include "app/ErrorHandler.h"
+#include "controls/DragHandle.h"
+#include "support/ManualClock.h"
+
+namespace kalivue {
+namespace {
+
+constexpr std::array<RadioItem, 5> kRadioItems{RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s,
+                                               RadioItem::dm};
+
+class RecordingMarks final : public DelayMarks {
+ public:
+  bool IsMarked(RadioItem item) const override { return marks_[static_cast<size_t>(item)]; }
+  void SetMarked(RadioItem item, bool marked) override {
+    marks_[static_cast<size_t>(item)] = marked;
+    // MarkOnly clears dm once per run of the close steps.
+    if (item == RadioItem::dm && !marked) ++clears;
+  }
+  std::optional<RadioItem> Marked() const {
+    std::optional<RadioItem> found;
+    for (RadioItem item : kRadioItems)
+      if (IsMarked(item)) {
+        EXPECT_FALSE(found) << "two radio items marked";
+        found = item;
+      }
+    return found;
+  }
+  int clears = 0;
+
+ private:
+  std::array<bool, 5> marks_{};
+};
+
+struct Calls {
+  int first = 0, previous = 0, next = 0, last = 0, music = 0;
+};
+
+class TcommandesTest : public ::testing::Test {
+ protected:
+  TcommandesTest() : timer(clock.MakeBackend(), 7000) {
+    timer.OnTimer = [this] { ++ticks; };
+    BarActions actions;
+    actions.ShowFirst = [this] { ++calls.first; };
+    actions.ShowPrevious = [this] { ++calls.previous; };
+    actions.ShowNext = [this] { ++calls.next; };
+    actions.ShowLast = [this] { ++calls.last; };
+    actions.ToggleMusic = [this] { ++calls.music; };
+    bar = std::make_unique<Tcommandes>(timer, state, marks, std::move(actions));
+  }
+  ~TcommandesTest() override { SetErrorReporter({}); }
+
+  // The state manual mode leaves behind: the delay in force saved, ten minutes
+  // counting down, the bullet on "Mode manuel".
+  void EnterManualMode(int savedDelay) {
+    state.SavedDelay = savedDelay;
+    timer.SetEnabled(true);
+    timer.SetInterval(kManualDelay);
+    MarkOnly(marks, RadioItem::dm);
+    marks.clears = 0;
+  }
+
+  // Shows the bar modally; `whileShown` runs inside its loop and must close it.
+  int ExecWith(std::function<void()> whileShown) {
+    bool ran = false;
+    QTimer::singleShot(0, bar.get(), [&] {
+      ran = true;
+      whileShown();
+    });
+    // A safety net so a bar that fails to close fails the test, not the run.
+    QTimer::singleShot(5000, bar.get(), [this] {
+      if (bar->isVisible()) bar->QDialog::done(-1);
+    });
+    const int result = bar->exec();
+    EXPECT_TRUE(ran);
+    return result;
+  }
+
+  QToolButton* Button(const char* name) const { return bar->findChild<QToolButton*>(QLatin1String(name)); }
+  DragHandle* Handle(const char* name) const { return bar->findChild<DragHandle*>(QLatin1String(name)); }
+
+  void SendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+    QCoreApplication::sendEvent(bar.get(), &press);
+  }
+
+  testing::ManualClock clock;
+  ShowTimer timer;
+  ShowState state;
+  RecordingMarks marks;
+  Calls calls;
+  int ticks = 0;
+  std::unique_ptr<Tcommandes> bar;
+};
+
+TEST_F(TcommandesTest, StartsHiddenAtTheBottomRightCornerOfThePrimaryScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(bar->size(), QSize(258, 33));
+  EXPECT_EQ(bar->pos(), QPoint(screen.width() - 258, screen.height() - 33));
+  const Qt::WindowFlags flags = bar->windowFlags();
+  EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(bar->windowType(), Qt::Tool);
+}
+
+TEST_F(TcommandesTest, EveryPieceSitsInPlaceWithItsHintAndCursor) {
+  struct Piece {
+    const char* name;
+    int left;
+    const char* hint;
+  };
+  const Piece buttons[] = {
+      {"Debut", 16, "RETOUR A LA PREMIERE IMAGE"}, {"BGA", 48, "IMAGE PRECEDENTE"},
+      {"Auto", 80, "RETOUR AU MODE AUTOMATIQUE"},  {"BDR", 112, "IMAGE SUIVANTE"},
+      {"Fin", 144, "AVANCE A LA DERNIERE IMAGE"},  {"Bmus", 176, "AMBIANCE SONORE"},
+      {"SpeedButton1", 208, "QUITTER"},
+  };
+  for (const Piece& piece : buttons) {
+    SCOPED_TRACE(piece.name);
+    QToolButton* button = Button(piece.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry(), QRect(piece.left, 0, 33, 33));
+    EXPECT_EQ(button->toolTip(), QString::fromLatin1(piece.hint));
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(button->autoRaise());
+  }
+  EXPECT_EQ(Button("Auto")->text(), "A");
+  EXPECT_EQ(Button("SpeedButton1")->text(), "Q");
+
+  const QWidget* strip = bar->findChild<QWidget*>("Panel3");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->geometry(), QRect(0, 0, 257, 33));
+  for (auto [name, left] : {std::pair{"Panel2", 0}, std::pair{"Panel1", 240}}) {
+    SCOPED_TRACE(name);
+    const DragHandle* handle = Handle(name);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->geometry(), QRect(left, 0, 17, 33));
+    EXPECT_EQ(handle->cursor().shape(), Qt::SizeAllCursor);
+    // Above the overlapping buttons, so its whole face takes the press.
+    EXPECT_EQ(bar->childAt(left + 16, 16), handle);
+  }
+}
+
+TEST_F(TcommandesTest, RendersNavyEndsRedAndLimeLettersAndYellowArrows) {
+  const QImage image = bar->grab().toImage();
+  const auto has = [&](QRect area, auto test) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (test(image.pixelColor(x, y))) return true;
+    return false;
+  };
+  const auto navy = [](QColor c) { return c == QColor(0, 0, 0x80); };
+  const auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  const auto lime = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+  const auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; };
+  const auto black = [](QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; };
+  const auto cyan = [](QColor c) { return c.green() > 200 && c.blue() > 200 && c.red() < 60; };
+
+  for (int y = 0; y < 33; ++y) EXPECT_TRUE(navy(image.pixelColor(257, y))) << "right column, row " << y;
+  EXPECT_TRUE(navy(image.pixelColor(8, 16)));
+  EXPECT_TRUE(navy(image.pixelColor(248, 16)));
+  EXPECT_FALSE(has(QRect(20, 2, 220, 29), navy));
+  EXPECT_TRUE(has(QRect(81, 1, 31, 31), red));
+  EXPECT_TRUE(has(QRect(209, 1, 31, 31), lime));
+  EXPECT_TRUE(has(QRect(177, 1, 31, 31), red));
+  EXPECT_TRUE(has(QRect(177, 1, 31, 31), cyan));
+  for (int left : {16, 48, 112, 144}) {
+    SCOPED_TRACE(left);
+    const QRect face(left + 1, 1, 31, 31);
+    EXPECT_TRUE(has(face, yellow));
+    EXPECT_TRUE(has(face, black));
+  }
+}
+
+TEST_F(TcommandesTest, CloseOnTheHiddenBarRestoresTheSavedDelayAndItsMark) {
+  struct Case {
+    int savedDelay;
+    std::optional<RadioItem> mark;
+  };
+  const Case cases[] = {{5000, RadioItem::d5s},  {7000, RadioItem::d10s}, {12000, RadioItem::d15s},
+                        {17000, RadioItem::d20s}, {100, std::nullopt},     {0, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.savedDelay);
+    EnterManualMode(c.savedDelay);
+    clock.Advance(1000);
+    ticks = 0;
+
+    bar->Close();
+
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(timer.Interval(), c.savedDelay);
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(marks.Marked(), c.mark);
+    EXPECT_EQ(marks.clears, 1);
+    // The countdown restarted at the close: the next tick is one saved delay away.
+    if (c.savedDelay > 0) {
+      clock.Advance(c.savedDelay - 1);
+      EXPECT_EQ(ticks, 0);
+      clock.Advance(1);
+      EXPECT_EQ(ticks, 1);
+    } else {
+      clock.Advance(kManualDelay * 2);
+      EXPECT_EQ(ticks, 0);
+    }
+  }
+}
+
+TEST_F(TcommandesTest, EveryWayOutOfTheShownBarRunsTheCloseStepsOnce) {
+  struct Way {
+    const char* name;
+    std::function<void(Tcommandes&)> close;
+  };
+  const Way ways[] = {
+      {"A button", [](Tcommandes& b) { b.findChild<QToolButton*>("Auto")->click(); }},
+      {"Escape", [](Tcommandes& b) { QTest::keyClick(b.windowHandle(), Qt::Key_Escape); }},
+      {"Shift+Escape", [](Tcommandes& b) { QTest::keyClick(b.windowHandle(), Qt::Key_Escape, Qt::ShiftModifier); }},
+      {"Close()", [](Tcommandes& b) { b.Close(); }},
+      {"reject()", [](Tcommandes& b) { b.reject(); }},
+      {"close request", [](Tcommandes& b) { b.close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    EnterManualMode(12000);
+    ExecWith([&] { way.close(*bar); });
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(marks.clears, 1);
+    EXPECT_EQ(timer.Interval(), 12000);
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(marks.Marked(), RadioItem::d15s);
+    // Still works as a hidden bar after having been shown and closed.
+    EnterManualMode(5000);
+    bar->Close();
+    EXPECT_EQ(marks.clears, 1);
+    EXPECT_EQ(timer.Interval(), 5000);
+  }
+}
+
+TEST_F(TcommandesTest, QuitSwitchesTheTimerOffBeforeTheClose) {
+  EnterManualMode(7000);
+  ticks = 0;
+  ExecWith([this] { Button("SpeedButton1")->click(); });
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(timer.Enabled());
+  EXPECT_EQ(timer.Interval(), 7000);
+  EXPECT_EQ(marks.Marked(), RadioItem::d10s);
+  EXPECT_EQ(marks.clears, 1);
+  clock.Advance(kManualDelay * 2);
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(TcommandesTest, TheManualIntervalKeepsTickingWhileTheBarIsShown) {
+  EnterManualMode(7000);
+  ticks = 0;
+  ExecWith([this] {
+    clock.Advance(kManualDelay);
+    bar->Close();
+  });
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(TcommandesTest, NavigationButtonsCallTheirOperations) {
+  Button("Debut")->click();
+  Button("BGA")->click();
+  Button("BGA")->click();
+  Button("BDR")->click();
+  Button("BDR")->click();
+  Button("BDR")->click();
+  Button("Fin")->click();
+  Button("Bmus")->click();
+  EXPECT_EQ(calls.first, 1);
+  EXPECT_EQ(calls.previous, 2);
+  EXPECT_EQ(calls.next, 3);
+  EXPECT_EQ(calls.last, 1);
+  EXPECT_EQ(calls.music, 1);
+  EXPECT_EQ(marks.clears, 0) << "no button but A and Q closes the bar";
+}
+
+TEST_F(TcommandesTest, KeysStepWhateverTheModifiersAndRepeat) {
+  struct Case {
+    int key;
+    int Calls::*counter;
+  };
+  const Case cases[] = {{Qt::Key_PageUp, &Calls::previous},
+                        {Qt::Key_PageDown, &Calls::next},
+                        {Qt::Key_End, &Calls::last},
+                        {Qt::Key_Home, &Calls::first}};
+  const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                             Qt::AltModifier, Qt::ShiftModifier | Qt::ControlModifier};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    calls = {};
+    for (Qt::KeyboardModifiers mods : modifiers) SendKey(c.key, mods);
+    // Held down: every auto-repeat steps again.
+    for (int i = 0; i < 3; ++i) SendKey(c.key, Qt::NoModifier, true);
+    EXPECT_EQ(calls.*c.counter, 8);
+    EXPECT_EQ(calls.first + calls.previous + calls.next + calls.last + calls.music, 8);
+  }
+}
+
+TEST_F(TcommandesTest, OtherKeysDoNothing) {
+  EnterManualMode(7000);
+  for (int key : {Qt::Key_F1, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_A, Qt::Key_Q, Qt::Key_Left})
+    SendKey(key);
+  QTest::keyClick(bar.get(), Qt::Key_A);
+  EXPECT_EQ(calls.first + calls.previous + calls.next + calls.last + calls.music, 0);
+  EXPECT_EQ(marks.clears, 0);
+  EXPECT_EQ(timer.Interval(), kManualDelay);
+}
+
+TEST_F(TcommandesTest, KeysReachTheShownBarThroughItsWindow) {
+  EnterManualMode(5000);
+  ExecWith([this] {
+    QTest::keyClick(bar->windowHandle(), Qt::Key_PageDown);
+    QTest::keyClick(bar->windowHandle(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(bar->windowHandle(), Qt::Key_F1);
+    EXPECT_TRUE(bar->isVisible());
+    bar->Close();
+  });
+  EXPECT_EQ(calls.next, 1);
+  EXPECT_EQ(calls.first, 1);
+}
+
+TEST_F(TcommandesTest, DisabledMusicButtonDoesNothing) {
+  bar->SetMusicButtonEnabled(false);
+  EXPECT_FALSE(bar->MusicButtonEnabled());
+  Button("Bmus")->click();
+  QTest::mouseClick(Button("Bmus"), Qt::LeftButton);
+  EXPECT_EQ(calls.music, 0);
+  bar->SetMusicButtonEnabled(true);
+  Button("Bmus")->click();
+  EXPECT_EQ(calls.music, 1);
+}
+
+TEST_F(TcommandesTest, AFailingOperationIsReportedAndTheBarGoesOn) {
+  QStringList reported;
+  SetErrorReporter([&](const QString& text) { reported << text; });
+  BarActions failing;
+  failing.ShowNext = [] { throw std::runtime_error("Fichier introuvable"); };
+  Tcommandes other(timer, state, marks, failing);
+  other.findChild<QToolButton*>("BDR")->click();
+  QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+  QCoreApplication::sendEvent(&other, &pageDown);
+  ASSERT_EQ(reported.size(), 2);
+  EXPECT_TRUE(reported[0].startsWith("Fichier introuvable"));
+  // Unwired operations are simply absent.
+  other.findChild<QToolButton*>("Debut")->click();
+  EXPECT_EQ(reported.size(), 2);
+}
+
+class DragTest : public TcommandesTest {
+ protected:
+  // The pointer's position on the screen, fed to the bar's window as a real
+  // pointer would be.
+  void PointerAt(QPoint global, Qt::MouseButtons held) {
+    QWindow* window = bar->windowHandle();
+    const QPoint local = global - window->position();
+    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, held, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &move);
+  }
+  void Press(QPoint global, Qt::MouseButton button) {
+    QWindow* window = bar->windowHandle();
+    const QPoint local = global - window->position();
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, button, button, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &press);
+  }
+  void Release(QPoint global, Qt::MouseButton button) {
+    QWindow* window = bar->windowHandle();
+    const QPoint local = global - window->position();
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &release);
+  }
+  void DragBy(QPoint grab, QPoint by, Qt::MouseButton button) {
+    const QPoint start = bar->pos() + grab;
+    Press(start, button);
+    PointerAt(start + by / 2, button);
+    PointerAt(start + by, button);
+    Release(start + by, button);
+  }
+};
+
+TEST_F(DragTest, AnyButtonOnEitherHandleMovesTheWholeBar) {
+  struct Case {
+    QPoint grab;
+    Qt::MouseButton button;
+    QPoint by;
+  };
+  const Case cases[] = {
+      {{8, 16}, Qt::LeftButton, {-300, -200}},
+      {{248, 5}, Qt::RightButton, {40, -500}},
+      {{1, 30}, Qt::MiddleButton, {-2000, 3000}},  // past the screen's edges
+  };
+  bar->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const QPoint before = bar->pos();
+    DragBy(c.grab, c.by, c.button);
+    EXPECT_EQ(bar->pos(), before + c.by);
+    // Released: the pointer moves on, the bar stays.
+    PointerAt(bar->pos() + QPoint(50, 50), Qt::NoButton);
+    EXPECT_EQ(bar->pos(), before + c.by);
+  }
+  bar->Close();
+}
+
+TEST_F(DragTest, APressOnAButtonDoesNotDrag) {
+  bar->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+  const QPoint before = bar->pos();
+  DragBy({30, 16}, {-100, -100}, Qt::LeftButton);
+  DragBy({95, 16}, {-100, -100}, Qt::RightButton);
+  EXPECT_EQ(bar->pos(), before);
+  bar->Close();
+}
+
+TEST_F(DragTest, TheBarShowsWhereItWasLeftAtTheNextShowing) {
+  EnterManualMode(7000);
+  ExecWith([this] {
+    DragBy({8, 16}, {-400, -500}, Qt::LeftButton);
+    bar->Close();
+  });
+  const QPoint left = bar->pos();
+  QPoint shownAt;
+  ExecWith([&] {
+    shownAt = bar->windowHandle()->position();
+    bar->Close();
+  });
+  EXPECT_EQ(shownAt, left);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(left, QPoint(screen.width() - 258 - 400, screen.height() - 33 - 500));
+}
+
+}  // namespace
+}  // namespace kalivue

@@ -1,0 +1,141 @@
+#include "music/Music.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+
+#include "FakePlayer.h"
+
+
+namespace kalivue {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class MusicTest : public ::testing::Test {
+ protected:
+  MusicTest() {
+    // The menu item's design: visible, not checked.
+    item.setCheckable(true);
+    music.SetAmbiancesonore1(&item);
+    music.SetBmusEnabler([this](bool enabled) { bmus.setEnabled(enabled); });
+  }
+
+  struct {
+    bool MusicOn = false;
+    bool MusicAvailable = true;  // the show screen's creation
+  } state;
+  FakePlayer player;
+  Music music{state.MusicOn, state.MusicAvailable, player};
+  QAction item{QStringLiteral("&Ambiance sonore")};
+  QPushButton bmus;
+};
+
+TEST_F(MusicTest, WithoutSoundFileMusicIsOffForTheRunAndThePlayerIsNeverTouched) {
+  music.SetUpMusic({});
+  EXPECT_FALSE(item.isVisible());
+  EXPECT_FALSE(bmus.isEnabled());
+  EXPECT_FALSE(state.MusicAvailable);
+  EXPECT_FALSE(state.MusicOn);
+
+  music.ToggleMusic();
+  music.MPNotify();
+  music.StopMusic();
+  EXPECT_FALSE(state.MusicOn);
+  EXPECT_FALSE(item.isChecked());
+  EXPECT_TRUE(player.calls.empty());
+}
+
+TEST_F(MusicTest, SetUpOpensAndPlaysTheFirstSoundFile) {
+  bmus.setEnabled(false);
+  music.SetUpMusic({"a.mid", "b.wav"});
+  EXPECT_EQ(player.calls, (Calls{"FileName=a.mid", "Open", "Play"}));
+  EXPECT_TRUE(item.isVisible());
+  EXPECT_TRUE(item.isChecked());
+  EXPECT_TRUE(bmus.isEnabled());
+  EXPECT_TRUE(state.MusicAvailable);
+  EXPECT_TRUE(state.MusicOn);
+}
+
+TEST_F(MusicTest, TogglingFlipsMusicOnAndTheMarkTogetherAndResumesThroughPlay) {
+  music.SetUpMusic({"a.wav"});
+  player.calls.clear();
+  for (bool expectedOn : {false, true, false, true}) {
+    music.ToggleMusic();
+    EXPECT_EQ(state.MusicOn, expectedOn);
+    EXPECT_EQ(item.isChecked(), expectedOn);
+  }
+  EXPECT_EQ(player.calls, (Calls{"Pause", "Play", "Pause", "Play"}));
+}
+
+TEST_F(MusicTest, TheMarkFlipsFromItsOwnState) {
+  music.SetUpMusic({"a.wav"});
+  item.setChecked(false);  // Qt may have toggled a checkable item on its own click
+  music.ToggleMusic();
+  EXPECT_FALSE(state.MusicOn);
+  EXPECT_TRUE(item.isChecked());
+}
+
+TEST_F(MusicTest, TheEndOfTheTrackRestartsItOnlyWhileTheMusicIsOn) {
+  music.SetUpMusic({"a.wav"});
+  player.calls.clear();
+  player.OnNotify();
+  EXPECT_EQ(player.calls, (Calls{"Rewind", "Play"}));
+
+  music.ToggleMusic();  // paused by the user
+  player.calls.clear();
+  player.OnNotify();
+  player.OnNotify();
+  EXPECT_TRUE(player.calls.empty());
+}
+
+TEST_F(MusicTest, StopMusicStopsAnOpenTrackAndKeepsMusicOn) {
+  music.SetUpMusic({"a.wav"});
+  player.calls.clear();
+  music.StopMusic();
+  EXPECT_EQ(player.calls, (Calls{"Stop"}));
+  EXPECT_TRUE(state.MusicOn);
+
+  music.ToggleMusic();
+  player.calls.clear();
+  music.StopMusic();
+  EXPECT_EQ(player.calls, (Calls{"Stop"}));
+  EXPECT_FALSE(state.MusicOn);
+}
+
+TEST_F(MusicTest, ATrackThatCannotOpenLeavesTheMusicMarkedOnAndTogglesFail) {
+  player.openError = "Unrecognized audio format";
+  try {
+    music.SetUpMusic({"broken.wav"});
+    FAIL() << "the open failure must reach the caller";
+  } catch (const MediaError& error) {
+    EXPECT_STREQ(error.what(), "Unrecognized audio format");
+  }
+  EXPECT_TRUE(state.MusicAvailable);
+  EXPECT_TRUE(state.MusicOn);
+  EXPECT_TRUE(item.isVisible());
+  EXPECT_TRUE(item.isChecked());
+  EXPECT_TRUE(bmus.isEnabled());
+  EXPECT_EQ(player.calls, (Calls{"FileName=broken.wav", "Open"}));
+
+  for (bool expectedOn : {false, true}) {
+    try {
+      music.ToggleMusic();
+      FAIL() << "a toggle without a track must fail";
+    } catch (const NoTrackOpenError& error) {
+      EXPECT_STREQ(error.what(), "Aucun périphérique MCI ouvert");
+    }
+    EXPECT_EQ(state.MusicOn, expectedOn);
+    EXPECT_EQ(item.isChecked(), expectedOn);
+  }
+  player.calls.clear();
+  EXPECT_NO_THROW(music.StopMusic());
+  EXPECT_TRUE(player.calls.empty());
+}
+
+}  // namespace
+}  // namespace kalivue

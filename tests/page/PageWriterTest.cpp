@@ -1,0 +1,238 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "PageTestSupport.h"
+
+namespace kalivue {
+namespace {
+
+using fixtures::MakeBmp;
+using fixtures::MakeGif;
+using fixtures::MakeJpeg;
+using fixtures::ReadFile;
+using fixtures::WriteFile;
+using testing::PageRig;
+using testing::Replace;
+
+std::string Golden(const std::string& name) {
+  return ReadFile(std::string(GOLDEN_DIR) + "/" + name);
+}
+
+TEST(WritePage, PagesMatchTheGoldenFilesByteForByte) {
+  PageRig rig;
+  WriteFile(rig.dir / "wide.jpg", MakeJpeg({.width = 2000, .height = 1000}));
+  WriteFile(rig.dir / "été à Paris & co #2 <b>.jpg", MakeJpeg({.width = 800, .height = 600}));
+  WriteFile(rig.dir / "say \"cheese\"\r\nnow &quot; &x.gif", MakeGif({.screenWidth = 320, .screenHeight = 240}));
+  const struct {
+    const char* golden;
+    std::string picture;
+    bool transition;
+  } cases[] = {
+      {"black.htm", "", true},
+      {"black.htm", "", false},
+      {"picture.htm", "wide.jpg", false},
+      {"picture-transition.htm", "wide.jpg", true},
+      {"odd-name.htm", "été à Paris & co #2 <b>.jpg", true},
+      {"quote-newline.htm", "say \"cheese\"\r\nnow &quot; &x.gif", false},
+  };
+  for (const auto& c : cases) {
+    rig.writer.WritePage(c.picture.empty() ? "" : rig.dir / c.picture, c.transition);
+    EXPECT_EQ(rig.Page(), Replace(Golden(c.golden), "@DIR@", rig.dir.path())) << c.golden;
+    EXPECT_FALSE(rig.pageBusy);
+    EXPECT_FALSE(rig.pageFile.IsOpen());
+  }
+  EXPECT_EQ(Golden("black.htm").size(), 1259u);
+}
+
+TEST(WritePage, SizeAndPlaceComeFromTheScreenAndMarkOfEachCall) {
+  PageRig rig;
+  WriteFile(rig.dir / "small.bmp", MakeBmp({.width = 320, .height = 240}));
+  rig.writer.WritePage(rig.dir / "small.bmp", false);
+  EXPECT_NE(rig.Page().find("width:320; height:240; z-index:1; left:352; top:264;"), std::string::npos);
+  rig.fullScreen = true;
+  rig.writer.WritePage(rig.dir / "small.bmp", false);
+  EXPECT_NE(rig.Page().find("width:1024; height:768; z-index:1; left:0; top:0;"), std::string::npos);
+  rig.screen = {768, 1024};
+  WriteFile(rig.dir / "tall.gif", MakeGif({.screenWidth = 900, .screenHeight = 1000}));
+  rig.writer.WritePage(rig.dir / "tall.gif", false);
+  EXPECT_NE(rig.Page().find("left:-77; top:0;"), std::string::npos);
+  EXPECT_NE(rig.Page().find("\" width=\"922\" height=\"1024\"></div>\r\n"), std::string::npos);
+}
+
+TEST(WritePage, EmptyPictureIsShownAtThePreviousSize) {
+  PageRig rig;
+  WriteFile(rig.dir / "a.jpg", MakeJpeg({.width = 800, .height = 600}));
+  WriteFile(rig.dir / "empty.bmp", "");
+  rig.writer.WritePage(rig.dir / "a.jpg", true);
+  rig.writer.WritePage(rig.dir / "empty.bmp", true);
+  EXPECT_NE(rig.Page().find("<img src=\"" + (rig.dir / "empty.bmp") + "\" width=\"800\" height=\"600\">"),
+            std::string::npos);
+}
+
+TEST(WritePage, FailingPictureLeavesThePreviousPageAndClearsPageBusy) {
+  PageRig rig;
+  WriteFile(rig.dir / "a.jpg", MakeJpeg({.width = 800, .height = 600}));
+  WriteFile(rig.dir / "broken.bmp", "BMbroken header");
+  WriteFile(rig.dir / "x.png", "png");
+  rig.writer.WritePage(rig.dir / "a.jpg", true);
+  const std::string before = rig.Page();
+  const struct {
+    std::string picture;
+    std::string message;
+  } cases[] = {
+      {rig.dir / "deleted since.jpg", "Impossible d'ouvrir le fichier " + (rig.dir / "deleted since.jpg")},
+      {rig.dir / "x.png", "Extension de fichier graphique inconnue (.png)"},
+      {rig.dir / "broken.bmp", "Erreur de lecture du flux"},
+  };
+  for (const auto& c : cases) {
+    rig.pageBusy = true;  // a flag, not a count: cleared even when set before the call
+    EXPECT_EQ(rig.Failure(c.picture, true), c.message);
+    EXPECT_FALSE(rig.pageBusy);
+    EXPECT_FALSE(rig.pageFile.IsOpen());
+    EXPECT_EQ(rig.Page(), before);
+  }
+  EXPECT_EQ(rig.holder.Width(), 800);
+}
+
+TEST(WritePage, ReadOnlyPageFileIsRefusedEveryTime) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root; see the immutable-file case";
+  PageRig rig;
+  rig.writer.WritePage("", true);
+  ASSERT_EQ(::chmod(rig.writer.PagePath().c_str(), 0400), 0);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(rig.Failure(""), "Accès au fichier refusé");
+    EXPECT_FALSE(rig.pageBusy);
+    EXPECT_FALSE(rig.pageFile.IsOpen());
+  }
+}
+
+TEST(WritePage, ImmutablePageFileIsRefusedEveryTimeEvenForRoot) {
+  PageRig rig;
+  rig.writer.WritePage("", true);
+  const int fd = ::open(rig.writer.PagePath().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+      (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "this file system or user cannot make a file immutable";
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(rig.Failure(""), "Accès au fichier refusé");
+    EXPECT_FALSE(rig.pageBusy);
+    EXPECT_FALSE(rig.pageFile.IsOpen());
+  }
+  flags &= ~FS_IMMUTABLE_FL;
+  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
+}
+
+TEST(WritePage, PageFileErrorsCarryTheirMessages) {
+  testing::TempDir dir;
+  WriteFile(dir / "a file", "");
+  bool busy = false;
+  PageFile file;
+  PictureHolder holder;
+  const struct {
+    std::string pagePath;
+    std::string message;
+  } cases[] = {
+      {dir / "no such folder/page.htm", "Fichier introuvable"},
+      {dir / "a file/page.htm", "Nom de fichier incorrect"},
+      {dir / std::string(300, 'n'), "Nom de fichier incorrect"},
+  };
+  for (const auto& c : cases) {
+    PageWriter writer(busy, file, holder, c.pagePath, [] { return ScreenSize{1024, 768}; }, [] { return false; });
+    try {
+      writer.WritePage("", true);
+      ADD_FAILURE() << c.pagePath << " was written";
+    } catch (const PageFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.pagePath;
+    }
+    EXPECT_FALSE(busy);
+    EXPECT_FALSE(file.IsOpen());
+  }
+}
+
+TEST(PageFileMessage, MapsEachSystemError) {
+  const struct {
+    int error;
+    const char* message;
+  } cases[] = {
+      {ENOENT, "Fichier introuvable"},      {ENOTDIR, "Nom de fichier incorrect"},
+      {ENAMETOOLONG, "Nom de fichier incorrect"}, {EINVAL, "Nom de fichier incorrect"},
+      {EMFILE, "Trop de fichiers ouverts"}, {ENFILE, "Trop de fichiers ouverts"},
+      {EACCES, "Accès au fichier refusé"},  {EPERM, "Accès au fichier refusé"},
+      {EROFS, "Accès au fichier refusé"},   {ELOOP, "Accès au fichier refusé"},
+      {ENOSPC, "Disque plein"},             {EDQUOT, "Disque plein"},
+      {EIO, "Erreur E/S 5"},                {EISDIR, "Erreur E/S 21"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PageFileMessage(c.error), c.message) << c.error;
+}
+
+TEST(WritePage, PlantedLinkOrFifoAtThePagePathIsNotFollowed) {
+  PageRig rig;
+  const std::string target = rig.dir / "someone else's file";
+  WriteFile(target, "precious");
+  ASSERT_EQ(::symlink(target.c_str(), rig.writer.PagePath().c_str()), 0);
+  EXPECT_EQ(rig.Failure(""), "Accès au fichier refusé");
+  EXPECT_FALSE(rig.pageBusy);
+  EXPECT_EQ(ReadFile(target), "precious");
+
+  ASSERT_EQ(::unlink(rig.writer.PagePath().c_str()), 0);
+  ASSERT_EQ(::mkfifo(rig.writer.PagePath().c_str(), 0600), 0);
+  EXPECT_NE(rig.Failure(""), "(written)");  // refused at once, never waiting for a reader
+  EXPECT_FALSE(rig.pageFile.IsOpen());
+}
+
+TEST(PageWriterFit, MeasuresWithoutTouchingTheHolder) {
+  PageRig rig;
+  WriteFile(rig.dir / "wide.gif", MakeGif({.screenWidth = 2000, .screenHeight = 1000}));
+  WriteFile(rig.dir / "empty.jpg", "");
+  const Placement wide = rig.writer.Fit(rig.dir / "wide.gif");
+  EXPECT_EQ(wide.width, 1024);
+  EXPECT_EQ(wide.height, 512);
+  EXPECT_EQ(wide.top, 128);
+  EXPECT_EQ(rig.holder.Width(), 41);
+  const Placement empty = rig.writer.Fit(rig.dir / "empty.jpg");
+  EXPECT_EQ(empty.width, 41);
+  EXPECT_EQ(empty.height, 33);
+  EXPECT_THROW(rig.writer.Fit(rig.dir / "missing.bmp"), PictureError);
+  EXPECT_FALSE(std::filesystem::exists(rig.writer.PagePath()));
+}
+
+TEST(SlidePagePath, MakesAPrivateFolderAndRefusesAnUnsafeOne) {
+  testing::TempDir runtime;
+  ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+  EXPECT_EQ(SlidePagePath(), runtime / "kalivue/page.htm");
+  struct stat st;
+  ASSERT_EQ(::lstat((runtime / "kalivue").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(SlidePagePath(), runtime / "kalivue/page.htm");  // an existing folder of ours is fine
+
+  ASSERT_EQ(::chmod((runtime / "kalivue").c_str(), 0770), 0);
+  EXPECT_THROW(SlidePagePath(), PageFileError);
+  ASSERT_EQ(::rmdir((runtime / "kalivue").c_str()), 0);
+
+  ASSERT_EQ(::mkdir((runtime / "elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((runtime / "elsewhere").c_str(), (runtime / "kalivue").c_str()), 0);
+  EXPECT_THROW(SlidePagePath(), PageFileError);
+
+  ASSERT_EQ(::unlink((runtime / "kalivue").c_str()), 0);
+  WriteFile(runtime / "kalivue", "a file");
+  EXPECT_THROW(SlidePagePath(), PageFileError);
+
+  ASSERT_EQ(::unsetenv("XDG_RUNTIME_DIR"), 0);
+  EXPECT_EQ(SlidePagePath(), "/tmp/kalivue-" + std::to_string(::geteuid()) + "/page.htm");
+}
+
+}  // namespace
+}  // namespace kalivue

@@ -1,0 +1,388 @@
+#include "show/Sequencer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "ManualClock.h"
+#include "app/ErrorHandler.h"
+#include "page/SlidePage.h"
+
+namespace kalivue {
+namespace {
+
+// A 24-bit BMP of w x h, all black.
+std::string Bmp(int w, int h) {
+  const int row = (w * 3 + 3) / 4 * 4;
+  const std::uint32_t size = 54 + row * h;
+  std::string b(size, '\0');
+  auto put = [&](int at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  return b;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The page view: records what it was told, and what the page said then.
+class RecordingView final : public SlideView {
+ public:
+  struct Shown {
+    long long at;
+    SlidePage page;
+  };
+  explicit RecordingView(const testing::ManualClock& clock) : clock_(clock) {}
+  void Navigate(const std::string& pagePath) override {
+    if (failNavigate) throw std::runtime_error("page view failed");
+    shown.push_back({clock_.Now(), ParseSlidePage(ReadFile(pagePath))});
+  }
+  void Stop() override { ++stops; }
+  void Prefetch(const std::string& path, int width, int height) override {
+    prefetched.push_back(path);
+    lastPrefetchSize = {width, height};
+  }
+  std::vector<Shown> shown;
+  std::vector<std::string> prefetched;
+  ScreenSize lastPrefetchSize;
+  int stops = 0;
+  bool failNavigate = false;
+
+ private:
+  const testing::ManualClock& clock_;
+};
+
+class RecordingMarks final : public DelayMarks {
+ public:
+  bool IsMarked(RadioItem item) const override { return marks_.count(item) && marks_.at(item); }
+  void SetMarked(RadioItem item, bool marked) override { marks_[item] = marked; }
+
+ private:
+  std::map<RadioItem, bool> marks_;
+};
+
+class SequencerTest : public ::testing::Test {
+ protected:
+  SequencerTest() {
+    state_.ShowFolder = folder_ + "/";
+    state_.ViewPending = true;
+    state_.AutoDelay = kDefaultDelay;
+    MarkOnly(marks_, RadioItem::d10s);
+    SetErrorReporter([this](const QString& text) {
+      messages_.push_back(text);
+      if (duringMessage_) duringMessage_();
+    });
+  }
+  ~SequencerTest() override { SetErrorReporter({}); }
+
+  void AddPictures(const std::vector<std::string>& names) {
+    for (const std::string& name : names) WriteFile(folder_ + "/" + name, Bmp(64, 48));
+  }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  // The picture each recorded page showed ("" for the black page).
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> out;
+    for (const auto& s : view_.shown) out.push_back(s.page.hasPicture ? s.page.source.substr(folder_.size() + 1) : "");
+    return out;
+  }
+  const RecordingView::Shown& Last() const { return view_.shown.back(); }
+  void Quit() {
+    timer_.SetEnabled(false);
+    sequencer_.CheckEnd();
+  }
+
+  // The page goes to this run's own runtime folder; the pictures beside it.
+  static std::string PicturesIn(const QTemporaryDir& runtime) {
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const std::string folder = runtime.path().toStdString() + "/pictures";
+    mkdir(folder.c_str(), 0700);
+    return folder;
+  }
+
+  QTemporaryDir runtime_;
+  std::string folder_ = PicturesIn(runtime_);
+  testing::ManualClock clock_;
+  ShowState state_;
+  ShowTimer timer_{clock_.MakeBackend()};
+  FileList fl_{"*.bmp;*.gif;*.jpg", folder_};
+  PictureHolder holder_;
+  PageWriter writer_{state_.PageBusy, state_.PageFile, holder_, SlidePagePath(),
+                     [] { return ScreenSize{1920, 1080}; }, [] { return false; }};
+  RecordingView view_{clock_};
+  RecordingMarks marks_;
+  int placed_ = 0;
+  int closed_ = 0;
+  Sequencer sequencer_{state_, timer_, fl_, writer_, view_, marks_, {[this] { ++placed_; }, [this] { ++closed_; }}};
+  std::vector<QString> messages_;
+  std::function<void()> duringMessage_;
+};
+
+TEST_F(SequencerTest, AutomaticShowTimeline) {
+  AddPictures({"c.bmp", "a.bmp", "b.bmp"});
+  sequencer_.StartShow();
+  ASSERT_EQ(Shown(), std::vector<std::string>{""});
+  EXPECT_EQ(placed_, 1);
+  EXPECT_FALSE(state_.ViewPending);
+  EXPECT_EQ(state_.CurrentIndex, -1);
+  EXPECT_EQ(view_.prefetched, std::vector<std::string>{Path("a.bmp")});
+
+  clock_.Advance(99);
+  EXPECT_EQ(view_.shown.size(), 1u);
+  clock_.Advance(1);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  EXPECT_EQ(Last().at, 100);
+  EXPECT_EQ(timer_.Interval(), 7000);
+
+  clock_.Advance(6999);
+  EXPECT_EQ(view_.shown.size(), 2u);
+  clock_.Advance(1 + 7000 + 7000);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.bmp", "c.bmp", "a.bmp"}));
+  for (size_t i = 1; i < view_.shown.size(); ++i) {
+    EXPECT_EQ(view_.shown[i].at, 100 + 7000 * static_cast<long long>(i - 1));
+    EXPECT_TRUE(view_.shown[i].page.transition) << i;
+  }
+  // Each slide asks for the one after it, at the size it will be shown at.
+  EXPECT_EQ(view_.prefetched, (std::vector<std::string>{Path("a.bmp"), Path("b.bmp"), Path("c.bmp"), Path("a.bmp"),
+                                                         Path("b.bmp")}));
+  const Placement fitted = writer_.Fit(Path("b.bmp"));
+  EXPECT_EQ(view_.lastPrefetchSize.width, fitted.width);
+  EXPECT_EQ(view_.lastPrefetchSize.height, fitted.height);
+  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SequencerTest, OnePictureShowsAgainAtEveryTick) {
+  AddPictures({"only.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100 + 7000 + 7000);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "only.bmp", "only.bmp", "only.bmp"}));
+  for (size_t i = 1; i < view_.shown.size(); ++i) EXPECT_TRUE(view_.shown[i].page.transition);
+  EXPECT_EQ(state_.CurrentIndex, 0);
+}
+
+TEST_F(SequencerTest, NavigationWrapsBothWaysWithoutTransition) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);  // a
+  sequencer_.ShowPrevious();
+  sequencer_.ShowNext();
+  sequencer_.ShowLast();
+  sequencer_.ShowNext();
+  sequencer_.ShowFirst();
+  sequencer_.ShowNext();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "c.bmp", "a.bmp", "c.bmp", "a.bmp", "a.bmp", "b.bmp"}));
+  for (size_t i = 2; i < view_.shown.size(); ++i) EXPECT_FALSE(view_.shown[i].page.transition) << i;
+  EXPECT_EQ(state_.CurrentIndex, 1);
+  EXPECT_EQ(timer_.Interval(), 7000);
+  EXPECT_TRUE(timer_.Enabled());
+}
+
+TEST_F(SequencerTest, NavigationBeforeTheFirstTickKeepsTheStartCadence) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow();
+  sequencer_.ShowPrevious();
+  EXPECT_EQ(Shown().back(), "c.bmp");
+  sequencer_.StartShow();
+  sequencer_.ShowNext();
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  // The switch to the show's delay needs CurrentIndex -1: the show now runs at 100 ms.
+  clock_.Advance(200);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "c.bmp", "", "a.bmp", "b.bmp", "c.bmp"}));
+  EXPECT_EQ(timer_.Interval(), 100);
+  EXPECT_EQ(placed_, 1);
+}
+
+TEST_F(SequencerTest, NavigationRestartsTheCountdown) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100 + 3000);
+  sequencer_.ShowNext();
+  EXPECT_EQ(Last().at, 3100);
+  clock_.Advance(6999);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  clock_.Advance(1);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+  EXPECT_EQ(Last().at, 10100);
+}
+
+TEST_F(SequencerTest, NavigationDroppedWhileBusyOrEmpty) {
+  AddPictures({"a.bmp", "b.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  state_.PageBusy = true;  // as inside page production
+  sequencer_.ShowNext();
+  sequencer_.ShowLast();
+  EXPECT_EQ(view_.shown.size(), 2u);
+  EXPECT_EQ(state_.CurrentIndex, 0);
+  EXPECT_TRUE(timer_.Enabled());
+}
+
+TEST_F(SequencerTest, EmptyFolderKeepsTheBlackPage) {
+  sequencer_.StartShow();
+  const std::string page = writer_.PagePath();
+  ASSERT_EQ(unlink(page.c_str()), 0);
+  clock_.Advance(100);
+  EXPECT_TRUE(std::filesystem::exists(page));  // written again by the tick
+  sequencer_.ShowFirst();
+  sequencer_.ShowPrevious();
+  sequencer_.ShowNext();
+  sequencer_.ShowLast();
+  clock_.Advance(1000);
+  EXPECT_EQ(Shown(), std::vector<std::string>{""});  // the view was told once, at the start
+  EXPECT_EQ(state_.CurrentIndex, -1);
+  EXPECT_EQ(timer_.Interval(), 100);
+  EXPECT_TRUE(view_.prefetched.empty());
+  Quit();
+  EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(SequencerTest, AnotherFolderRestartsTheShowThere) {
+  AddPictures({"a.bmp", "b.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  const std::string other = runtime_.path().toStdString() + "/other";
+  mkdir(other.c_str(), 0700);
+  WriteFile(other + "/y.bmp", Bmp(10, 10));
+  WriteFile(other + "/X.gif.bmp", Bmp(10, 10));
+  MarkOnly(marks_, RadioItem::d15s);
+  clock_.Advance(50);
+  sequencer_.ChangeFolder(other);
+  EXPECT_EQ(state_.ShowFolder, other + "/");
+  EXPECT_EQ(state_.CurrentIndex, -1);
+  EXPECT_EQ(placed_, 1);  // the view was placed by the first start only
+  clock_.Advance(100);
+  sequencer_.ShowNext();
+  clock_.Advance(12000);
+  ASSERT_EQ(view_.shown.size(), 6u);
+  EXPECT_FALSE(view_.shown[2].page.hasPicture);
+  EXPECT_EQ(view_.shown[3].page.source, other + "/X.gif.bmp");
+  EXPECT_EQ(view_.shown[4].page.source, other + "/y.bmp");
+  EXPECT_EQ(view_.shown[5].page.source, other + "/X.gif.bmp");
+  EXPECT_EQ(timer_.Interval(), 12000);
+}
+
+TEST_F(SequencerTest, DeletedPictureGivesOneMessageAndTheShowGoesOn) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  ASSERT_EQ(unlink(Path("b.bmp").c_str()), 0);
+  bool busyDuringMessage = true;
+  duringMessage_ = [&] { busyDuringMessage = state_.PageBusy; };
+  clock_.Advance(7000);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_FALSE(busyDuringMessage);
+  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_EQ(state_.CurrentIndex, 1);  // the failed picture's index
+  EXPECT_TRUE(timer_.Enabled());
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+  EXPECT_EQ(messages_.size(), 1u);
+
+  // A navigation to it fails the same way, and the show still goes on.
+  sequencer_.ShowPrevious();
+  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(state_.CurrentIndex, 1);
+  EXPECT_TRUE(timer_.Enabled());
+  EXPECT_FALSE(state_.PageBusy);
+}
+
+TEST_F(SequencerTest, AFailingPageViewLeavesNothingBusy) {
+  AddPictures({"a.bmp", "b.bmp"});
+  sequencer_.StartShow();
+  view_.failNavigate = true;
+  bool busyDuringMessage = true;
+  duringMessage_ = [&] { busyDuringMessage = state_.PageBusy; };
+  clock_.Advance(100);
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_FALSE(busyDuringMessage);  // a quit from the box must be able to end the show
+  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_TRUE(timer_.Enabled());
+  view_.failNavigate = false;
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+}
+
+TEST_F(SequencerTest, BrokenPicturesNeverPileUpMessagesAndCanBeQuit) {
+  for (const char* name : {"a.bmp", "b.gif", "c.jpg"}) WriteFile(Path(name), "not a picture at all");
+  sequencer_.StartShow();
+  // While the first message is up, the user presses keys that fail again,
+  // and the box's own event loop delivers ticks: nothing more is shown.
+  int nested = 0;
+  duringMessage_ = [&] {
+    ++nested;
+    sequencer_.ShowNext();
+    sequencer_.ShowLast();
+    sequencer_.Timer1Timer();
+  };
+  clock_.Advance(100);
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(nested, 1);
+  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_TRUE(timer_.Enabled());
+  EXPECT_EQ(Shown(), std::vector<std::string>{""});
+
+  duringMessage_ = {};
+  Quit();
+  EXPECT_EQ(closed_, 1);
+  EXPECT_EQ(view_.stops, 1);
+  clock_.Advance(60000);
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(SequencerTest, QuitWhileAMessageIsShownEndsTheShow) {
+  AddPictures({"a.bmp"});
+  WriteFile(Path("b.bmp"), "broken");
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  duringMessage_ = [&] { Quit(); };
+  clock_.Advance(7000);
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(sequencer_.Ended());
+  EXPECT_FALSE(timer_.Enabled());  // not switched on again behind the quit
+  EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(SequencerTest, TheShowEndsOnceAndOnlyOnAQuit) {
+  AddPictures({"a.bmp"});
+  sequencer_.StartShow();
+  sequencer_.CheckEnd();  // the timer runs: no quit
+  EXPECT_EQ(closed_, 0);
+  timer_.SetEnabled(false);
+  state_.PageBusy = true;  // a page in production keeps the show alive
+  sequencer_.CheckEnd();
+  EXPECT_EQ(closed_, 0);
+  state_.PageBusy = false;
+  sequencer_.CheckEnd();
+  sequencer_.CheckEnd();
+  Quit();
+  EXPECT_EQ(closed_, 1);
+  EXPECT_EQ(view_.stops, 1);
+  EXPECT_TRUE(sequencer_.Ended());
+}
+
+}  // namespace
+}  // namespace kalivue

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "SlidePageFixture.h"
+#include "view/PageView.h"
+
+namespace kalivue {
+namespace {
+
+using test::PagePicture;
+using test::SlidePageText;
+using test::WriteFile;
+
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kRed = 0xffff0000;
+constexpr QRgb kBlue = 0xff0000ff;
+constexpr QRgb kGreen = 0xff00ff00;
+
+// Runs the event loop until `done` holds; false after five seconds.
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 5000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// Lets queued results that are still on their way arrive.
+void Settle() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class PageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    view_.resize(200, 150);
+    view_.show();
+    QObject::connect(&view_, &PageView::PageShown, [this] { ++shown_; });
+  }
+
+  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+
+  // A 40 x 30 BMP: left half `left`, right half `right`.
+  std::string Picture(const char* name, QRgb left, QRgb right) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(right);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 20; ++x) image.setPixel(x, y, left);
+    const std::string path = Path(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+    return path;
+  }
+
+  // Writes a page placing `picture` 80 x 60 at (30, 20).
+  std::string Page(const char* name, const std::string& picture, bool transition = false) {
+    const std::string path = Path(name);
+    WriteFile(path, SlidePageText(PagePicture{picture, 80, 60, 30, 20}, transition));
+    return path;
+  }
+
+  QImage Screen() { return view_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  QTemporaryDir dir_;
+  PageView view_;
+  int shown_ = 0;
+};
+
+TEST_F(PageViewTest, DrawsThePictureAtThePagesPlaceAndSizeOnBlack) {
+  const std::string page = Page("page.htm", Picture("a.bmp", kRed, kBlue));
+  view_.Navigate(page);
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  const QImage screen = Screen();
+  // The picture's corners, stretched to 80 x 60 at (30, 20).
+  EXPECT_EQ(screen.pixel(31, 21), kRed);
+  EXPECT_EQ(screen.pixel(31, 78), kRed);
+  EXPECT_EQ(screen.pixel(108, 21), kBlue);
+  EXPECT_EQ(screen.pixel(108, 78), kBlue);
+  // The margins right around it, and the view's corners.
+  for (QPoint p : {QPoint(29, 50), QPoint(110, 50), QPoint(70, 19), QPoint(70, 80), QPoint(0, 0), QPoint(199, 149)}) {
+    EXPECT_EQ(screen.pixel(p), kBlack) << p.x() << "," << p.y();
+  }
+}
+
+TEST_F(PageViewTest, APageWithoutPictureIsBlackAtOnce) {
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  const std::string black = Path("black.htm");
+  WriteFile(black, SlidePageText(std::nullopt, true));
+  view_.Navigate(black);
+  EXPECT_EQ(shown_, 2);
+  const QImage screen = Screen();
+  EXPECT_EQ(screen.pixel(70, 50), kBlack);
+  EXPECT_FALSE(view_.InTransition());
+}
+
+TEST_F(PageViewTest, APictureThatDoesNotDecodeIsBlack) {
+  const std::string broken = Path("broken.jpg");
+  WriteFile(broken, "not a picture at all");
+  view_.Navigate(Page("page.htm", broken));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  EXPECT_EQ(Screen().pixel(70, 50), kBlack);
+}
+
+TEST_F(PageViewTest, AnUnreadablePageRaisesTheSystemsText) {
+  try {
+    view_.Navigate(Path("missing.htm"));
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "No such file or directory");
+  }
+  try {
+    view_.Navigate(dir_.path().toStdString());
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Is a directory");
+  }
+}
+
+TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
+  qint64 now = 0;
+  view_.SetTransitionClock([&now] { return now; });
+  view_.SetTransitionKind(6);  // wipe right
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  EXPECT_FALSE(view_.InTransition());  // no line E: at once
+
+  view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 2; }));
+  EXPECT_TRUE(view_.InTransition());
+  EXPECT_EQ(view_.LastTransitionKind(), 6);
+  EXPECT_EQ(Screen().pixel(40, 50), kRed);
+  now = 1000;  // half way: the left half of the view is new
+  QImage screen = Screen();
+  EXPECT_EQ(screen.pixel(40, 50), kBlue);
+  EXPECT_EQ(screen.pixel(105, 50), kRed);
+  EXPECT_EQ(screen.pixel(10, 50), kBlack);
+  now = 2000;
+  ASSERT_TRUE(WaitFor([&] { return !view_.InTransition(); }));
+  screen = Screen();
+  EXPECT_EQ(screen.pixel(40, 50), kBlue);
+  EXPECT_EQ(screen.pixel(105, 50), kBlue);
+}
+
+TEST_F(PageViewTest, ANewPageMidTransitionStartsFromWhatIsOnScreen) {
+  qint64 now = 0;
+  view_.SetTransitionClock([&now] { return now; });
+  view_.SetTransitionKind(6);
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 2; }));
+  now = 1000;  // red on the right, blue on the left
+  view_.Navigate(Page("c.htm", Picture("c.bmp", kGreen, kGreen), true));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 3; }));
+  now = 1000;  // the new transition's clock: half way again
+  const QImage screen = Screen();
+  EXPECT_EQ(screen.pixel(40, 50), kGreen);
+  EXPECT_EQ(screen.pixel(105, 50), kRed);  // the old frame was the mid-way one
+  now = 0;
+  EXPECT_EQ(Screen().pixel(40, 50), kBlue);
+}
+
+TEST_F(PageViewTest, ALaterPageReplacesOneStillLoading) {
+  const std::string a = Page("a.htm", Picture("a.bmp", kRed, kRed));
+  const std::string b = Page("b.htm", Picture("b.bmp", kBlue, kBlue));
+  view_.Navigate(a);
+  view_.Navigate(b);
+  ASSERT_TRUE(WaitFor([&] { return !view_.IsLoading(); }));
+  Settle();
+  EXPECT_EQ(shown_, 1);
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);
+}
+
+TEST_F(PageViewTest, StopCancelsLoading) {
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  view_.Stop();
+  EXPECT_FALSE(view_.IsLoading());
+  Settle();
+  EXPECT_EQ(shown_, 0);
+  EXPECT_EQ(Screen().pixel(70, 50), kBlack);
+}
+
+TEST_F(PageViewTest, APrefetchedPictureShowsWithoutDecodingAgain) {
+  const std::string a = Page("a.htm", Picture("a.bmp", kRed, kRed));
+  const std::string bmp = Picture("b.bmp", kBlue, kBlue);
+  const std::string b = Page("b.htm", bmp);
+  view_.Navigate(a);
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  view_.Prefetch(bmp, 80, 60);
+  ASSERT_TRUE(WaitFor([&] { return view_.Cache().Ready(DecodeKey{bmp, QSize(80, 60)}) != nullptr; }));
+  const int decodes = view_.Cache().DecodesStarted();
+
+  view_.Navigate(b);
+  EXPECT_EQ(shown_, 2);  // shown within Navigate, no wait
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);
+  // Back and forth between the two: both stay decoded.
+  view_.Navigate(a);
+  EXPECT_EQ(shown_, 3);
+  EXPECT_EQ(Screen().pixel(70, 50), kRed);
+  view_.Navigate(b);
+  EXPECT_EQ(shown_, 4);
+  EXPECT_EQ(view_.Cache().DecodesStarted(), decodes);
+}
+
+// A 1 x 1 GIF whose two frames (red, then blue, 50 ms each) loop for ever.
+std::string TwoFrameGif() {
+  const unsigned char bytes[] = {
+      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,                        // screen, 2-colour table
+      0xff, 0, 0, 0, 0, 0xff,                                                       // red, blue
+      0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,  // loop for ever
+      0x21, 0xf9, 4, 0, 5, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,    // red
+      0x21, 0xf9, 4, 0, 5, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4c, 0x01, 0,    // blue
+      0x3b};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(PageViewTest, AnimatedPicturesPlayUntilTheirPageIsReplaced) {
+  const std::string gif = Path("anim.gif");
+  WriteFile(gif, TwoFrameGif());
+  view_.Navigate(Page("a.htm", gif));
+  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Screen().pixel(70, 50) == kRed; }));
+  ASSERT_TRUE(WaitFor([&] { return Screen().pixel(70, 50) == kBlue; }));
+  ASSERT_TRUE(WaitFor([&] { return Screen().pixel(70, 50) == kRed; }));
+
+  const std::string black = Path("black.htm");
+  WriteFile(black, SlidePageText(std::nullopt, false));
+  view_.Navigate(black);
+  Settle();
+  EXPECT_EQ(Screen().pixel(70, 50), kBlack);
+}
+
+class MenuWatcher : public QWidget {
+ public:
+  int menus = 0;
+  int keys = 0;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent*) override { ++menus; }
+  void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+TEST(PageViewInput, OpensNoContextMenuAndLeavesKeysToTheScreen) {
+  MenuWatcher screen;
+  screen.resize(100, 100);
+  auto* view = new PageView(&screen);
+  view->resize(100, 100);
+  screen.show();
+  EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
+
+  QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(view, &byMouse);
+  QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(view, &byKey);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(view, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(view, &release);
+  EXPECT_EQ(screen.menus, 0);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+  QApplication::sendEvent(view, &menuKey);
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(view, &f1);
+  EXPECT_EQ(screen.keys, 2);  // both went on to the screen
+  EXPECT_EQ(screen.menus, 0);
+}
+
+}  // namespace
+}  // namespace kalivue

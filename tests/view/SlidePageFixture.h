@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kalivue::test {
+
+struct PagePicture {
+  std::string path;
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int top = 0;
+};
+
+// A slide page as the writer makes it, line for line, with CR LF endings.
+std::string SlidePageText(const std::optional<PagePicture>& picture, bool transition);
+
+// Writes `text` to `path`, replacing it.
+void WriteFile(const std::string& path, const std::string& text);
+
+}  // namespace kalivue::test
