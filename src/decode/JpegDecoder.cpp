@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// jerror.h needs jpeglib.h first.
+#include <jerror.h>
 
 #include "decode/Resample.h"
 
@@ -18,6 +20,7 @@ constexpr size_t kInputBuffer = 64 * 1024;
 struct ErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
+  bool dataEnded;  // the entropy-coded data stopped short (a marker or the end of the file)
 };
 
 struct SourceManager {
@@ -43,7 +46,14 @@ struct JpegJob {
 };
 
 void ErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
-void IgnoreMessage(j_common_ptr, int) {}
+// Warnings are not errors, but the two that say the data stopped short mean
+// that every row from here on is made of nothing.
+void NoteWarning(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF)) {
+    reinterpret_cast<ErrorManager*>(info->err)->dataEnded = true;
+  }
+}
 void IgnoreOutput(j_common_ptr) {}
 
 void InitSource(j_decompress_ptr) {}
@@ -125,7 +135,7 @@ bool RunJpeg(JpegJob* job, const std::atomic<bool>* cancel) {
   // A multi-scan file was read whole by now: what it holds is a complete,
   // if coarse, picture even when the data ran out.
   const bool keepAfterEnd = jpeg_has_multiple_scans(info);
-  if (job->source.ended && !keepAfterEnd) return false;
+  if ((job->source.ended || job->error.dataEnded) && !keepAfterEnd) return false;
   MakeResampler(job);
   if (!job->resampler) return false;
   const JDIMENSION stride = info->output_width * 4;
@@ -136,7 +146,7 @@ bool RunJpeg(JpegJob* job, const std::atomic<bool>* cancel) {
     if (Cancelled(cancel)) return false;
     const JDIMENSION got = jpeg_read_scanlines(info, rows, static_cast<JDIMENSION>(batch));
     // Rows made after the data ran out are made of nothing: leave them black.
-    if (got == 0 || (job->source.ended && !keepAfterEnd)) break;
+    if (got == 0 || ((job->source.ended || job->error.dataEnded) && !keepAfterEnd)) break;
     for (JDIMENSION r = 0; r < got; ++r) job->resampler->PushRow(ConvertRow(job, rows[r]));
   }
   return true;
@@ -159,7 +169,8 @@ DecodedPicture DecodeJpeg(ByteReader& reader, QSize target, const std::atomic<bo
   job->input.resize(kInputBuffer);
   job->info.err = jpeg_std_error(&job->error.pub);
   job->error.pub.error_exit = ErrorExit;
-  job->error.pub.emit_message = IgnoreMessage;
+  job->error.pub.emit_message = NoteWarning;
+  job->error.dataEnded = false;
   job->error.pub.output_message = IgnoreOutput;
   if (setjmp(job->error.jump)) {
     jpeg_destroy_decompress(&job->info);

@@ -94,11 +94,63 @@ void SdlMediaPlayer::Open() {
     music_ = Mix_LoadMUS(path.c_str());
     if (music_ == nullptr) {
       const char* text = Mix_GetError();
-      throw MediaError(text != nullptr && *text != '\0' ? text : "Code d'erreur inconnu");
+      const std::string error = text != nullptr && *text != '\0' ? text : "Code d'erreur inconnu";
+      music_ = LoadDecodedWav(path);
+      if (music_ == nullptr) throw MediaError(error);
     }
   }
   openedPath_ = path;
   state_ = State::Stopped;
+}
+
+// SDL_mixer's streaming WAV reader knows PCM and float only; SDL's own
+// reader also decodes IMA and MS ADPCM, A-law and mu-law, into memory. The
+// decoded samples are wrapped in a plain WAV so that they play through the
+// same music stream, with the same pause and end handling.
+_Mix_Music* SdlMediaPlayer::LoadDecodedWav(const std::string& path) {
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV(path.c_str(), &spec, &samples, &length) == nullptr) return nullptr;
+  unsigned formatTag = 1;  // PCM
+  if (length > 0x7FFF0000u) {  // beyond what a WAV header and SDL's memory reader can hold
+    SDL_FreeWAV(samples);
+    return nullptr;
+  }
+  if (spec.format == AUDIO_F32LSB) {
+    formatTag = 3;  // IEEE float
+  } else if (spec.format != AUDIO_U8 && spec.format != AUDIO_S16LSB && spec.format != AUDIO_S32LSB) {
+    SDL_FreeWAV(samples);
+    return nullptr;
+  }
+  const unsigned bits = SDL_AUDIO_BITSIZE(spec.format);
+  const unsigned blockAlign = spec.channels * bits / 8;
+  std::vector<unsigned char> wav;
+  auto put = [&wav](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  };
+  auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
+  tag("RIFF");
+  put(36 + length, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(formatTag, 2);
+  put(spec.channels, 2);
+  put(static_cast<std::uint32_t>(spec.freq), 4);
+  put(static_cast<std::uint32_t>(spec.freq) * blockAlign, 4);
+  put(blockAlign, 2);
+  put(bits, 2);
+  tag("data");
+  put(length, 4);
+  wav.insert(wav.end(), samples, samples + length);
+  SDL_FreeWAV(samples);
+
+  decodedWav_ = std::move(wav);
+  _Mix_Music* music = Mix_LoadMUSType_RW(
+      SDL_RWFromConstMem(decodedWav_.data(), static_cast<int>(decodedWav_.size())), MUS_WAV, 1);
+  if (music == nullptr) decodedWav_.clear();
+  return music;
 }
 
 void SdlMediaPlayer::Close() {
@@ -106,6 +158,8 @@ void SdlMediaPlayer::Close() {
   HaltOnPurpose();
   if (music_ != nullptr) Mix_FreeMusic(music_);
   music_ = nullptr;
+  decodedWav_.clear();
+  decodedWav_.shrink_to_fit();
   openedPath_.clear();
   state_ = State::Closed;
 }

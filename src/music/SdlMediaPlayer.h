@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -57,6 +58,7 @@ class SdlMediaPlayer final : public MediaPlayer {
   static void MusicFinished();  // SDL_mixer's hook: audio thread or UI thread
   void OpenAudio();
   void Close();
+  _Mix_Music* LoadDecodedWav(const std::string& path);
   void StartFromBeginning();
   void Resume();
   void HaltOnPurpose();
@@ -67,6 +69,7 @@ class SdlMediaPlayer final : public MediaPlayer {
   Output output_ = Output::NotOpened;
   State state_ = State::Closed;
   _Mix_Music* music_ = nullptr;
+  std::vector<unsigned char> decodedWav_;  // the samples behind music_, when SDL decoded them
   bool inMixer_ = false;  // our music sits in SDL_mixer's stream (playing or paused)
 
   // The play that may notify: `current_` on the UI thread, `armed_` for the

@@ -69,6 +69,7 @@ std::u32string DecodeUtf8Leniently(std::string_view bytes) {
 
 char32_t Fold(char32_t c) { return QChar::toCaseFolded(c); }
 
+// `mask` is already case-folded.
 bool MatchFolded(const std::u32string& name, const std::u32string& mask) {
   // Greedy with one backtrack point: the classic linear-space wildcard match.
   size_t n = 0, m = 0;
@@ -77,7 +78,7 @@ bool MatchFolded(const std::u32string& name, const std::u32string& mask) {
     if (m < mask.size() && mask[m] == U'*') {
       starMask = m++;
       starName = n;
-    } else if (m < mask.size() && (mask[m] == U'?' || Fold(mask[m]) == Fold(name[n]))) {
+    } else if (m < mask.size() && (mask[m] == U'?' || mask[m] == Fold(name[n]))) {
       ++m, ++n;
     } else if (starMask != std::u32string::npos) {
       m = starMask + 1;
@@ -88,6 +89,32 @@ bool MatchFolded(const std::u32string& name, const std::u32string& mask) {
   }
   while (m < mask.size() && mask[m] == U'*') ++m;
   return m == mask.size();
+}
+
+std::u32string FoldedMask(std::string_view mask) {
+  std::u32string folded = DecodeUtf8Leniently(mask);
+  for (char32_t& c : folded) c = Fold(c);
+  return folded;
+}
+
+// The non-empty sub-masks of `masks`, decoded and case-folded once.
+std::vector<std::u32string> SubMasks(const std::string& masks) {
+  std::vector<std::u32string> subs;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = masks.find(';', start);
+    const std::string_view sub =
+        std::string_view(masks).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!sub.empty()) subs.push_back(FoldedMask(sub));
+    if (end == std::string::npos) return subs;
+    start = end + 1;
+  }
+}
+
+bool MatchesAny(const std::string& name, const std::vector<std::u32string>& subMasks) {
+  const std::u32string decoded = DecodeUtf8Leniently(name);
+  return std::any_of(subMasks.begin(), subMasks.end(),
+                     [&](const std::u32string& sub) { return MatchFolded(decoded, sub); });
 }
 
 bool IsRegularFile(int folder, const dirent& entry) {
@@ -147,20 +174,10 @@ void SortNames(std::vector<std::string>& names) {
 }  // namespace
 
 bool MatchesWildcard(const std::string& name, const std::string& mask) {
-  return MatchFolded(DecodeUtf8Leniently(name), DecodeUtf8Leniently(mask));
+  return MatchFolded(DecodeUtf8Leniently(name), FoldedMask(mask));
 }
 
-bool MatchesMask(const std::string& name, const std::string& masks) {
-  const std::u32string decoded = DecodeUtf8Leniently(name);
-  size_t start = 0;
-  for (;;) {
-    const size_t end = masks.find(';', start);
-    const std::string_view sub = std::string_view(masks).substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!sub.empty() && MatchFolded(decoded, DecodeUtf8Leniently(sub))) return true;
-    if (end == std::string::npos) return false;
-    start = end + 1;
-  }
-}
+bool MatchesMask(const std::string& name, const std::string& masks) { return MatchesAny(name, SubMasks(masks)); }
 
 std::string WithTrailingSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -232,9 +249,10 @@ void FileList::Read() {
     close(fd);
     return;
   }
+  const std::vector<std::u32string> subMasks = SubMasks(mask_);
   while (const dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    if (!MatchesMask(entry->d_name, mask_)) continue;
+    if (!MatchesAny(entry->d_name, subMasks)) continue;
     if (IsRegularFile(fd, *entry)) items_.emplace_back(entry->d_name);
   }
   closedir(folder);

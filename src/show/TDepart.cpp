@@ -198,7 +198,11 @@ void TDepart::FormMouseMove(int x) {
 bool TDepart::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && (widget == this || isAncestorOf(widget))) {
+    const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    // Qt repeats the last position when a popup closes; only a real move
+    // counts, or the menu at the corner would reopen as soon as it closed.
+    if (widget && (widget == this || isAncestorOf(widget)) && global != lastPointer_) {
+      lastPointer_ = global;
       PointerMoved();
       if (widget == trait_) FormMouseMove(qRound(static_cast<QMouseEvent*>(event)->position().x()));
     }

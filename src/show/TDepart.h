@@ -99,6 +99,7 @@ class TDepart final : public QWidget {
   QPointer<TFap> fap_;
   ScreenAwake awake_;
   QTimer pointerIdle_;
+  QPoint lastPointer_{-1, -1};
   bool closed_ = false;
 };
 

@@ -46,4 +46,12 @@ inline int ThreadCount() {
   return count;
 }
 
+// The count to come back to: a first thread is made and joined before
+// counting, so runtimes that add a helper thread of their own on the first
+// thread creation (ThreadSanitizer does) are counted in.
+inline int BaselineThreadCount() {
+  std::thread([] {}).join();
+  return ThreadCount();
+}
+
 }  // namespace kalivue::testing

@@ -65,7 +65,7 @@ TEST(MoveTimer, StepAfterTheStopRequestDoesNothing) {
 
 TEST(MoveTimer, WorkerMovesTheMemoThroughTheUiThreadAndStopsAtOnce) {
   PanelAndMemo w;
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = testing::BaselineThreadCount();
   const auto scroller = MoveTimer::Create(w.memo, &w.panel);
   ASSERT_TRUE(scroller->Resume());
   // The worker moves nothing by itself: only the UI thread's event handling

@@ -137,7 +137,7 @@ TEST(TFap, EscapeDoesNotCloseTheBox) {
 TEST(TFap, HundredOpeningsLeaveNoScrollerRunning) {
   TFap fap;
   Pump(20);
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = testing::BaselineThreadCount();
   std::vector<std::weak_ptr<MoveTimer>> scrollers;
   for (int i = 0; i < 100; ++i) {
     fap.show();
@@ -171,7 +171,7 @@ TEST(TFap, DestroyingTheOpenBoxStopsItsScroller) {
   fap->close();
   ASSERT_TRUE(first->WaitFinished(std::chrono::milliseconds(2000)));
   Pump(20);
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = testing::BaselineThreadCount();
   fap->show();
   std::weak_ptr<MoveTimer> scroller = fap->Scroller();
   Pump(80);

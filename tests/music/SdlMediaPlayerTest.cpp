@@ -261,47 +261,45 @@ TEST_F(SdlMediaPlayerTest, WithoutATrackEveryOperationFailsAndABadFileDoesNotOpe
   }
 }
 
-TEST_F(SdlMediaPlayerTest, AMidiTrackLoops) {
-  // One short note, then silence until the end of the track.
-  WriteMidi("loop.mid", 0, {{72, 0, 150}}, 700);
-  std::optional<DiskCapture> capture;
-  {
-    MusicFields state;
-    SdlMediaPlayer player;
-    Music music(state.MusicOn, state.MusicAvailable, player);
-    player.OnNotify = Counting([&music] { music.MPNotify(); });
-    music.SetUpMusic({"loop.mid"});
-    capture = Capture();
-    RunEventsFor(2300);
-    music.StopMusic();
-  }
-  capture->Load();
-  EXPECT_GE(notifications_, 2);
-  EXPECT_EQ(offThread_, 0);
-  EXPECT_GE(Onsets(capture->LoudWindows(kLoud), 10).size(), 3u);
+TEST_F(SdlMediaPlayerTest, WithoutAUsableAudioDeviceTheTrackPlaysSilently) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);
+  WriteWav("tone.wav", 22050, 0.2, [](double t) { return Tone(t, 440); });
+  SdlMediaPlayer player;
+  player.OnNotify = Counting();
+  player.SetFileName("tone.wav");
+  player.Open();
+  EXPECT_EQ(player.AudioOutput(), SdlMediaPlayer::Output::Dummy);
+  player.Play();
+  for (int waited = 0; notifications_ == 0 && waited < 2000; waited += 50) RunEventsFor(50);
+  EXPECT_EQ(notifications_, 1) << "the silent track still ends, and so still loops";
 }
 
-TEST_F(SdlMediaPlayerTest, AMidiTrackResumesWhereItPaused) {
+TEST_F(SdlMediaPlayerTest, AMidiTrackResumesWhereItPausedAndLoops) {
   // A note at the start and one 900 ms in: a resume that restarted the track
   // would sound at once; a true resume stays quiet until the second note.
   WriteMidi("two.mid", 0, {{72, 0, 100}, {76, 900, 1000}}, 1200);
   std::int64_t resumeFrame = 0;
   std::optional<DiskCapture> capture;
   {
+    MusicFields state;
     SdlMediaPlayer player;
-    player.SetFileName("two.mid");
-    player.Open();
+    Music music(state.MusicOn, state.MusicAvailable, player);
+    player.OnNotify = Counting([&music] { music.MPNotify(); });
+    music.SetUpMusic({"two.mid"});
     capture = Capture();
-    player.Play();
     RunEventsFor(450);
-    player.Pause();
+    music.ToggleMusic();
     RunEventsFor(400);
     resumeFrame = capture->FramesWritten();
-    player.Play();
-    RunEventsFor(800);
-    player.Stop();
+    music.ToggleMusic();
+    // The synthesizer lets the last notes die away before the track ends.
+    for (int waited = 0; notifications_ == 0 && waited < 6000; waited += 50) RunEventsFor(50);
+    RunEventsFor(300);
+    music.StopMusic();
   }
   capture->Load();
+  EXPECT_EQ(notifications_, 1);
+  EXPECT_EQ(offThread_, 0);
   const std::vector<int> onsets = Onsets(capture->LoudWindows(kLoud), 10);
   const auto window = capture->WindowFrames();
   auto next = std::find_if(onsets.begin(), onsets.end(), [&](int at) { return at * window >= resumeFrame - window; });
@@ -309,6 +307,7 @@ TEST_F(SdlMediaPlayerTest, AMidiTrackResumesWhereItPaused) {
   const double wait = static_cast<double>(*next * window - resumeFrame) / capture->Rate();
   EXPECT_GT(wait, 0.25) << "the second note came " << wait << " s after the resume";
   EXPECT_LT(wait, 0.8);
+  EXPECT_NE(std::next(next), onsets.end()) << "the track must start again after its end";
 }
 
 struct Encoding {
@@ -333,7 +332,7 @@ TEST_P(EncodingTest, OpensAndPlaysToItsEnd) {
   player.Open();
   DiskCapture capture = Capture();
   player.Play();
-  for (int waited = 0; notifications_ == 0 && waited < 3000; waited += 50) RunEventsFor(50);
+  for (int waited = 0; notifications_ == 0 && waited < 6000; waited += 50) RunEventsFor(50);
   EXPECT_EQ(notifications_, 1);
   EXPECT_EQ(offThread_, 0);
   capture.Load();

@@ -176,44 +176,54 @@ QImage DrawMountainLake(int width, int height)
         const float v = float(y) / float(lakeY);
         const Rgb skyRow = Gradient(sky, v);
         const float lakeMist = Smoothstep(float(lakeY) - H * 0.08f, float(lakeY), float(y)) * 0.4f;
+        auto skyAt = [&](int x) {
+            const float dx = (float(x) - sunX) / H, dy = (float(y) - sunY) / H;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            Rgb c = skyRow + Hex(0xffd9a0) * (0.55f * std::exp(-d * 7.0f) + 0.35f * std::exp(-d * 30.0f));
+            const float cloud = Smoothstep(0.02f, 0.35f, clouds.Sample(float(x) / float(width), v) - (0.5f - v) * 0.25f) *
+                                Smoothstep(0.75f, 0.2f, v);
+            const Rgb cloudColor = Mix(Hex(0xf3e6ea), Hex(0xffe0b0), std::exp(-d * 5.0f));
+            c = Mix(c, cloudColor, cloud * 0.8f);
+            return Mix(c, Hex(0xfff8e6), Smoothstep(sunRadius / H, sunRadius / H * 0.92f, d));
+        };
+        auto mountainAt = [&](int layer, int x) {
+            const Layer& l = layers[size_t(layer)];
+            const float below = std::max(0.0f, float(y) - TopAt(l.top, x)) / (H * 0.12f);
+            const float fine = (TopAt(l.top, x + 1) - TopAt(l.top, x - 1)) * 0.5f;
+            // The line between sun and shade wanders down the slope like an eroded ridge.
+            const float wander = ValueNoise2(float(x) * 4.0f / H, float(y) * 4.0f / H, 8);
+            const int xs = std::clamp(x + int(wander * float(reach) * 1.5f), 0, width - 1);
+            const float light = std::clamp(broadSlope[size_t(layer)][size_t(xs)] * 1.2f, -0.6f, 0.6f) *
+                                    (0.55f + 0.45f * std::exp(-below * 2.0f)) +
+                                std::clamp(fine * 0.15f, -0.15f, 0.15f) * std::exp(-below * 30.0f);
+            Rgb c = l.color * (1.0f + 0.35f * light + 0.1f * rock.Sample(float(x) / float(width), v));
+            if (l.snowLine > 0) {
+                const float snowEdge = l.snowLine + H * 0.03f * Fbm2(float(x) * 2.0f / H, float(y) * 0.01f, 3, 3);
+                if (float(y) < snowEdge) {
+                    const Rgb snowColor = Mix(Hex(0xaab4d6), Hex(0xfff1e6), Clamp01(0.55f + light));
+                    c = Mix(c, snowColor, Smoothstep(snowEdge, snowEdge - H * 0.01f, float(y)));
+                }
+            }
+            c = c * (1.0f + (Hash2(x, y, 99) - 0.5f) * 0.06f);
+            return Mix(c, haze, Clamp01(Smoothstep(0.0f, 1.4f, below) * l.mist + lakeMist));
+        };
+        // The front-most layer reaching this pixel's centre, at or behind `from`.
+        auto layerAt = [&](int from, int x) {
+            for (int i = from; i >= 0; --i)
+                if (float(y) + 0.5f >= TopAt(layers[size_t(i)].top, x))
+                    return i;
+            return -1;
+        };
         for (int x = 0; x < width; ++x) {
-            int layer = -1;
-            for (int i = int(layers.size()) - 1; i >= 0; --i)
-                if (float(y) >= TopAt(layers[size_t(i)].top, x)) {
-                    layer = i;
-                    break;
+            const int layer = layerAt(int(layers.size()) - 1, x);
+            Rgb c = layer < 0 ? skyAt(x) : mountainAt(layer, x);
+            if (layer >= 0) {
+                // Ridges are smoothed over the one pixel they cross.
+                const float cover = float(y) + 0.5f - TopAt(layers[size_t(layer)].top, x);
+                if (cover < 1.0f) {
+                    const int behind = layerAt(layer - 1, x);
+                    c = Mix(behind < 0 ? skyAt(x) : mountainAt(behind, x), c, Clamp01(cover));
                 }
-            Rgb c;
-            if (layer < 0) {
-                const float dx = (float(x) - sunX) / H, dy = (float(y) - sunY) / H;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                c = skyRow + Hex(0xffd9a0) * (0.55f * std::exp(-d * 7.0f) + 0.35f * std::exp(-d * 30.0f));
-                const float cloud = Smoothstep(0.02f, 0.35f, clouds.Sample(float(x) / float(width), v) - (0.5f - v) * 0.25f) *
-                                    Smoothstep(0.75f, 0.2f, v);
-                const Rgb cloudColor = Mix(Hex(0xf3e6ea), Hex(0xffe0b0), std::exp(-d * 5.0f));
-                c = Mix(c, cloudColor, cloud * 0.8f);
-                const float disc = Smoothstep(sunRadius / H, sunRadius / H * 0.92f, d);
-                c = Mix(c, Hex(0xfff8e6), disc);
-            } else {
-                const Layer& l = layers[size_t(layer)];
-                const float below = (float(y) - TopAt(l.top, x)) / (H * 0.12f);
-                const float fine = (TopAt(l.top, x + 1) - TopAt(l.top, x - 1)) * 0.5f;
-                // The line between sun and shade wanders down the slope like an eroded ridge.
-                const float wander = ValueNoise2(float(x) * 4.0f / H, float(y) * 4.0f / H, 8);
-                const int xs = std::clamp(x + int(wander * float(reach) * 1.5f), 0, width - 1);
-                const float light = std::clamp(broadSlope[size_t(layer)][size_t(xs)] * 1.2f, -0.6f, 0.6f) *
-                                        (0.55f + 0.45f * std::exp(-below * 2.0f)) +
-                                    std::clamp(fine * 0.3f, -0.3f, 0.3f) * std::exp(-below * 12.0f);
-                c = l.color * (1.0f + 0.35f * light + 0.1f * rock.Sample(float(x) / float(width), v));
-                if (l.snowLine > 0) {
-                    const float snowEdge = l.snowLine + H * 0.03f * Fbm2(float(x) * 0.02f / H * 100, float(y) * 0.01f, 3, 3);
-                    if (float(y) < snowEdge) {
-                        const Rgb snowColor = Mix(Hex(0xaab4d6), Hex(0xfff1e6), Clamp01(0.55f + light));
-                        c = Mix(c, snowColor, Smoothstep(snowEdge, snowEdge - H * 0.01f, float(y)));
-                    }
-                }
-                c = c * (1.0f + (Hash2(x, y, 99) - 0.5f) * 0.06f);
-                c = Mix(c, haze, Clamp01(Smoothstep(0.0f, 1.4f, below) * l.mist + lakeMist));
             }
             out[x] = ToQRgb(AddGrain(c, x, y));
         }

@@ -91,45 +91,24 @@ int LoopCount(const GifFileType* gif)
     return scan(gif->SavedImages[0].ExtensionBlocks, gif->SavedImages[0].ExtensionBlockCount);
 }
 
-class DemoFolderTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        root_ = new QTemporaryDir;
-        // A folder two levels below one that exists: both are created.
-        folder_ = new QString(root_->filePath(QStringLiteral("a/demo")));
-        first_ = new DemoReport(WriteDemoFolder(*folder_));
-    }
-    static void TearDownTestSuite()
-    {
-        delete first_;
-        delete folder_;
-        delete root_;
-    }
-    static QString Path(const char* name) { return QDir(*folder_).filePath(QString::fromUtf8(name)); }
+QString Path(const QString& folder, const char* name) { return QDir(folder).filePath(QString::fromUtf8(name)); }
 
-    static QTemporaryDir* root_;
-    static QString* folder_;
-    static DemoReport* first_;
-};
-QTemporaryDir* DemoFolderTest::root_ = nullptr;
-QString* DemoFolderTest::folder_ = nullptr;
-DemoReport* DemoFolderTest::first_ = nullptr;
-
-TEST_F(DemoFolderTest, WritesEveryFileAndNothingElse)
+// The checks of one generated folder, one function per kind of file: the
+// folder is generated once, as that is the slow part.
+void ExpectEveryFileAndNothingElse(const QString& folder, const DemoReport& report)
 {
-    EXPECT_TRUE(first_->errors.isEmpty()) << first_->errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(first_->written, ExpectedNames());
+    EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(report.written, ExpectedNames());
     const QStringList onDisk =
-        QDir(*folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     EXPECT_EQ(onDisk, ExpectedNames());
 }
 
-TEST_F(DemoFolderTest, PicturesDecodeAtTheirSizes)
+void ExpectPicturesDecodeAtTheirSizes(const QString& folder)
 {
     for (const Picture& picture : kPictures) {
         SCOPED_TRACE(picture.name);
-        QImageReader reader(Path(picture.name));
+        QImageReader reader(Path(folder, picture.name));
         EXPECT_EQ(reader.format(), QByteArray(picture.format));
         const QImage image = reader.read();
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
@@ -137,19 +116,19 @@ TEST_F(DemoFolderTest, PicturesDecodeAtTheirSizes)
     }
 }
 
-TEST_F(DemoFolderTest, BitmapsComeInTwoDepths)
+void ExpectBitmapsInTwoDepths(const QString& folder)
 {
     // biBitCount sits at byte 28 of a BMP file.
     const std::pair<const char*, int> cases[] = {{"03-Mandelbrot.BMP", 24}, {"09-plasma.bmp", 8}, {"10-montgolfiere.bmp", 24}};
     for (const auto& [name, bits] : cases) {
-        const QByteArray bytes = ReadAll(Path(name));
+        const QByteArray bytes = ReadAll(Path(folder, name));
         ASSERT_GT(bytes.size(), 30) << name;
         EXPECT_EQ(bytes.left(2), QByteArray("BM")) << name;
         EXPECT_EQ(uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8, bits) << name;
     }
 }
 
-TEST_F(DemoFolderTest, GifsHoldTheirFramesAndTheAnimationLoopsForEver)
+void ExpectGifFramesAndLoop(const QString& folder)
 {
     struct Case {
         const char* name;
@@ -158,7 +137,7 @@ TEST_F(DemoFolderTest, GifsHoldTheirFramesAndTheAnimationLoopsForEver)
     };
     for (const Case& c : {Case{"04-ballon.gif", 24, 200, 0}, Case{"06-rosace.gif", 1, 1, -1}}) {
         SCOPED_TRACE(c.name);
-        Source source{ReadAll(Path(c.name))};
+        Source source{ReadAll(Path(folder, c.name))};
         int error = 0;
         GifHandle gif(DGifOpen(&source, ReadFromSource, &error));
         ASSERT_TRUE(gif) << GifErrorString(error);
@@ -181,10 +160,10 @@ TEST_F(DemoFolderTest, GifsHoldTheirFramesAndTheAnimationLoopsForEver)
     }
 }
 
-TEST_F(DemoFolderTest, MusicIsAWellFormedMidiFileOfUnderAMinute)
+void ExpectMidiOfUnderAMinute(const QString& folder)
 {
     testing::MidiSummary midi;
-    ASSERT_NO_THROW(midi = testing::ReadMidi(ReadAll(Path(kMusic))));
+    ASSERT_NO_THROW(midi = testing::ReadMidi(ReadAll(Path(folder, kMusic))));
     EXPECT_EQ(midi.format, 1);
     EXPECT_EQ(midi.trackCount, 3);
     EXPECT_EQ(midi.programmed, (std::set<int>{0, 1, 2}));
@@ -194,33 +173,59 @@ TEST_F(DemoFolderTest, MusicIsAWellFormedMidiFileOfUnderAMinute)
     EXPECT_LE(midi.seconds, 60.0);
 }
 
-TEST_F(DemoFolderTest, ASecondRunRewritesNothingAndLeavesOtherFilesAlone)
+void ExpectSecondRunRewritesNothing(const QString& folder)
 {
     const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
     for (const QString& name : ExpectedNames()) {
-        QFile file(QDir(*folder_).filePath(name));
+        QFile file(QDir(folder).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    QFile foreign(QDir(*folder_).filePath(QStringLiteral("notes.txt")));
+    QFile foreign(QDir(folder).filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.write("mine");
     foreign.close();
 
-    const DemoReport second = WriteDemoFolder(*folder_);
+    const DemoReport second = WriteDemoFolder(folder);
     EXPECT_TRUE(second.written.isEmpty());
     EXPECT_TRUE(second.errors.isEmpty());
     EXPECT_EQ(second.kept.size(), ExpectedNames().size());
     for (const QString& name : ExpectedNames())
-        EXPECT_EQ(QFileInfo(QDir(*folder_).filePath(name)).lastModified().toUTC(), old) << name.toStdString();
+        EXPECT_EQ(QFileInfo(QDir(folder).filePath(name)).lastModified().toUTC(), old) << name.toStdString();
 
     // Only a missing file is made again.
-    ASSERT_TRUE(QFile::remove(Path("06-rosace.gif")));
-    const DemoReport third = WriteDemoFolder(*folder_);
+    ASSERT_TRUE(QFile::remove(Path(folder, "06-rosace.gif")));
+    const DemoReport third = WriteDemoFolder(folder);
     EXPECT_EQ(third.written, QStringList{QStringLiteral("06-rosace.gif")});
-    EXPECT_EQ(QFileInfo(Path("01-Montagnes.jpg")).lastModified().toUTC(), old);
+    EXPECT_EQ(QFileInfo(Path(folder, "01-Montagnes.jpg")).lastModified().toUTC(), old);
     EXPECT_EQ(ReadAll(foreign.fileName()), QByteArray("mine"));
     EXPECT_TRUE(QFile::remove(foreign.fileName()));
+}
+
+TEST(DemoFolder, WritesReadableFilesOnceAndOnlyOnce)
+{
+    QTemporaryDir root;
+    // Two levels below a folder that exists: both are created.
+    const QString folder = root.filePath(QStringLiteral("a/demo"));
+    const DemoReport first = WriteDemoFolder(folder);
+    {
+        SCOPED_TRACE("names");
+        ExpectEveryFileAndNothingElse(folder, first);
+    }
+    {
+        SCOPED_TRACE("pictures");
+        ExpectPicturesDecodeAtTheirSizes(folder);
+        ExpectBitmapsInTwoDepths(folder);
+        ExpectGifFramesAndLoop(folder);
+    }
+    {
+        SCOPED_TRACE("music");
+        ExpectMidiOfUnderAMinute(folder);
+    }
+    {
+        SCOPED_TRACE("second run");
+        ExpectSecondRunRewritesNothing(folder);
+    }
 }
 
 TEST(DemoFolder, AFolderThatCannotBeMadeIsAnError)

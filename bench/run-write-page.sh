@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs bench_write_page and prints the medians and the ratios the targets
+# are stated in. Usage: bench/run-write-page.sh BUILD_DIR [REPETITIONS]
+set -euo pipefail
+build=${1:?usage: $0 BUILD_DIR [REPETITIONS]}
+reps=${2:-9}
+cmake --build "$build" -j2 --target bench_write_page >/dev/null
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+"$build/bench/bench_write_page" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$out"
+python3 - "$out" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+med = {r["run_name"]: r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[r["time_unit"]]
+       for r in runs if r.get("aggregate_name") == "median"}
+ok = True
+print(f"{'picture':<10} {'WritePage ms':>13} {'read ms':>9} {'ratio':>6}  target")
+for fmt in ("jpg", "gif", "bmp"):
+    for size in ("1MP", "24MP", "50MP"):
+        w, r = med[f"WritePage/{fmt}/{size}"], med[f"ReadFile/{fmt}/{size}"]
+        if fmt == "jpg":
+            good = w < 1.0
+            target = "median < 1 ms"
+        else:
+            good = w <= 1.2 * r
+            target = "<= 1.2x read"
+        ok &= good
+        print(f"{fmt + '/' + size:<10} {w:13.4f} {r:9.4f} {w / r:6.2f}  {target}: {'met' if good else 'MISSED'}")
+scale = med["WritePage/jpg/50MP"] / med["WritePage/jpg/1MP"]
+ok &= scale <= 1.5
+print(f"jpg 50MP / 1MP: {scale:.2f} (target <= 1.5): {'met' if scale <= 1.5 else 'MISSED'}")
+sys.exit(0 if ok else 1)
+PY

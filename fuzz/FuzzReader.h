@@ -1,0 +1,63 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "pictures/ByteSource.h"
+#include "pictures/PictureReaders.h"
+
+namespace kalivue::fuzz {
+
+// Hands over the bytes in chunks of a fixed size.
+class ChunkedSource final : public ByteSource {
+ public:
+  ChunkedSource(std::span<const unsigned char> bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+  std::span<const unsigned char> Available() override {
+    return bytes_.subspan(pos_, std::min(chunk_, bytes_.size() - pos_));
+  }
+  void Consume(std::size_t n) override { pos_ += n; }
+
+ private:
+  std::span<const unsigned char> bytes_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+};
+
+struct Outcome {
+  bool accepted = false;
+  PictureSize size;
+  std::string message;
+  bool operator==(const Outcome& o) const {
+    return accepted == o.accepted && size.width == o.size.width && size.height == o.size.height &&
+           message == o.message;
+  }
+};
+
+template <typename Read>
+Outcome Run(Read read, ByteSource& source) {
+  Outcome outcome;
+  try {
+    outcome.size = read(source);
+    outcome.accepted = true;
+  } catch (const PictureError& e) {
+    outcome.message = e.what();
+  }
+  return outcome;
+}
+
+// Reads the input whole and in chunks; a reader must not crash, and must not
+// give a different answer depending on how its bytes arrive.
+template <typename Read>
+void CheckReader(Read read, const std::uint8_t* data, std::size_t size) {
+  const std::span<const unsigned char> bytes(data, size);
+  MemorySource whole(bytes);
+  const Outcome expected = Run(read, whole);
+  if (expected.accepted && (expected.size.width < 0 || expected.size.height < 0)) __builtin_trap();
+  const std::size_t chunk = size > 0 ? 1 + data[size - 1] % 61 : 1;
+  ChunkedSource pieces(bytes, chunk);
+  if (!(Run(read, pieces) == expected)) __builtin_trap();
+}
+
+}  // namespace kalivue::fuzz

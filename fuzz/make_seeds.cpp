@@ -1,0 +1,46 @@
+// Writes a few valid inputs of each kind into CORPUS/<target>/ so the
+// fuzzers start from real structure.
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "PictureFixtures.h"
+#include "page/PageWriter.h"
+
+namespace fs = std::filesystem;
+using namespace kalivue;
+using namespace kalivue::fixtures;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: fuzz_make_seeds CORPUS_DIR\n";
+    return 2;
+  }
+  const fs::path root = argv[1];
+  for (const char* name : {"bmp", "gif", "jpeg", "page"}) fs::create_directories(root / name);
+
+  WriteFile(root / "bmp/core", MakeBmp({.headerSize = 12, .width = 3, .height = 2}));
+  WriteFile(root / "bmp/info8", MakeBmp({.width = 5, .height = 3, .bits = 8, .colorsUsed = 4}));
+  WriteFile(root / "bmp/rle8", MakeBmp({.width = 7, .height = 2, .bits = 8, .compression = 1}));
+  WriteFile(root / "bmp/rle4", MakeBmp({.width = 7, .height = 2, .bits = 4, .compression = 2}));
+  WriteFile(root / "bmp/v5", MakeBmp({.headerSize = 124, .width = 2, .height = -2, .bits = 32, .compression = 3}));
+  WriteFile(root / "gif/plain", MakeGif({.screenWidth = 4, .screenHeight = 3}));
+  WriteFile(root / "gif/animated", MakeGif({.screenWidth = 6, .screenHeight = 6, .frames = 2, .extensions = true}));
+  WriteFile(root / "gif/local", MakeGif({.screenWidth = 3, .screenHeight = 3, .localColorMap = true, .gif87 = true}));
+  WriteFile(root / "jpeg/baseline", MakeJpeg({.width = 8, .height = 8}));
+  WriteFile(root / "jpeg/grey-progressive", MakeJpeg({.width = 9, .height = 3, .components = 1, .progressive = true}));
+
+  const std::string picture = (root / "page/seed picture \"&quot;\".bmp").string();
+  WriteFile(picture, MakeBmp({.width = 2000, .height = 1000}));
+  bool busy = false;
+  PageFile file;
+  PictureHolder holder;
+  PageWriter black(busy, file, holder, (root / "page/black").string(), [] { return ScreenSize{1024, 768}; },
+                   [] { return false; });
+  black.WritePage("", true);
+  PageWriter slide(busy, file, holder, (root / "page/slide").string(), [] { return ScreenSize{1024, 768}; },
+                   [] { return false; });
+  slide.WritePage(picture, true);
+  fs::remove(picture);
+  return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds and runs each libFuzzer target for a bounded time.
+# Usage: scripts/run-fuzzers.sh BUILD_DIR SECONDS_PER_TARGET
+# BUILD_DIR is configured with clang and -DKALIVUE_FUZZ=ON when it is not yet.
+# Exits non-zero when a target crashes; prints each target's executions.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS_PER_TARGET" >&2
+  exit 2
+fi
+build=$1
+seconds=$2
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+targets=(bmp gif jpeg page)
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j2 --target fuzz_make_seeds "${targets[@]/#/fuzz_}"
+
+corpus="$build/fuzz-corpus"
+"$build/fuzz/fuzz_make_seeds" "$corpus"
+
+status=0
+for name in "${targets[@]}"; do
+  log="$build/fuzz-$name.log"
+  artifacts="$build/fuzz-artifacts/$name/"
+  mkdir -p "$artifacts"
+  if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/$name" >"$log" 2>&1; then
+    result=ok
+  else
+    result="CRASH (see $log and $artifacts)"
+    status=1
+  fi
+  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
+  echo "fuzz_$name: ${runs:-?} executions in ${seconds}s: $result"
+done
+exit $status
