@@ -18,7 +18,7 @@ else
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec scripts/headless-show.sh "$root/build-run/src/app/kalivue" "$folder" "$root/screenshots"
+  exec scripts/headless-show.sh "$root/build-run/src/app/kalivue" "$folder" "$root/screenshots" "${KALIVUE_HEADLESS_SECONDS:-20}"
 fi
 cd "$folder"
 exec "$root/build-run/src/app/kalivue"

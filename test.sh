@@ -34,4 +34,13 @@ if [ -f fuzz/CMakeLists.txt ]; then
   scripts/run-fuzzers.sh build-fuzz "$fuzz_seconds" || status=1
 fi
 
+echo "== ./run.sh without a display"
+rm -rf screenshots
+if env -u DISPLAY -u WAYLAND_DISPLAY KALIVUE_HEADLESS_SECONDS=8 ./run.sh && ls screenshots/slide-*.png >/dev/null 2>&1; then
+  echo "run.sh: screenshots saved"
+else
+  echo "run.sh: no screenshots"
+  status=1
+fi
+
 exit $status

@@ -59,7 +59,10 @@ int main(int argc, char** argv) {
   const char* base = std::getenv("TMPDIR");
   std::string folder = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/kalivue-bench-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) return 1;
-  const std::string page = folder + "/page.htm";
+  // The page goes where the program puts it (tmpfs under XDG_RUNTIME_DIR on
+  // most desktops, else /tmp), beside the real page rather than over it.
+  const std::string page = std::filesystem::path(SlidePagePath()).parent_path() / "bench-page.htm";
+  std::cerr << "Page: " << page << "\n";
 
   std::cerr << "Making pictures in " << folder << "...\n";
   std::vector<std::string> pictures;
@@ -85,5 +88,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(folder);
+  std::filesystem::remove(page);
   return 0;
 }

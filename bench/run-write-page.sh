@@ -12,7 +12,7 @@ trap 'rm -f "$out"' EXIT
 python3 - "$out" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-med = {r["run_name"]: r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[r["time_unit"]]
+med = {r["run_name"].removesuffix("/real_time"): r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[r["time_unit"]]
        for r in runs if r.get("aggregate_name") == "median"}
 ok = True
 print(f"{'picture':<10} {'WritePage ms':>13} {'read ms':>9} {'ratio':>6}  target")

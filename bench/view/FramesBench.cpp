@@ -67,8 +67,12 @@ int main(int argc, char** argv) {
 
   QEventLoop loop;
   QObject::connect(&view, &kalivue::PageView::TransitionFinished, &loop, &QEventLoop::quit);
+  // Never hang on a picture that does not come.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
   navigate("a.jpg");
-  QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+  watchdog.start(10000);
   loop.exec();
 
   std::vector<int> frames;
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     view.Prefetch(folder + "/big.jpg", screen.width() - kind, screen.height() - kind);
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // never hang on a picture that does not come
+    watchdog.start(10000);
     loop.exec();
     const int now = CountTransitionFrames(log);
     frames.push_back(now - before);

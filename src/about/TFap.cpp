@@ -82,7 +82,9 @@ void TFap::FormCreate() {
   credits.setPixelSize(16);
   credits.setWeight(QFont::Normal);
   ui_->Gen->setFont(credits);
-  ui_->Gen->viewport()->setCursor(Qt::ArrowCursor);
+  // The credits take no click, no wheel and no selection: only the two
+  // buttons answer the pointer.
+  ui_->Gen->setAttribute(Qt::WA_TransparentForMouseEvents);
   QTextOption centred(Qt::AlignHCenter);
   centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   ui_->Gen->document()->setDefaultTextOption(centred);
@@ -106,7 +108,12 @@ void TFap::FormShow() {
   }
   ui_->Gen->move(0, ui_->P1->height());
   scroller_ = MoveTimer::Create(ui_->Gen, ui_->P1);
-  scroller_->Resume();
+  if (!scroller_->Resume()) {
+    // No thread to be had: show the credits standing still rather than
+    // leave them out of sight below the panel.
+    scroller_.reset();
+    ui_->Gen->move(0, 0);
+  }
 }
 
 void TFap::FormClose() {

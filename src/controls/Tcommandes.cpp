@@ -66,6 +66,8 @@ Tcommandes::Tcommandes(ShowTimer& timer1, ShowState& state, DelayMarks& marks, B
       actions_(std::move(actions)) {
   // Above the stay-on-top show screen, no frame, no taskbar entry.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // Hints show whether or not the window manager made the bar the active window.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   ui_->setupUi(this);
   setFixedSize(kWidth, kHeight);
   SetUpLook();

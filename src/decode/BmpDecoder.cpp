@@ -87,10 +87,10 @@ bool ReadHeader(ByteReader& reader, Header* h) {
       if (h->bits != 1 && h->bits != 4 && h->bits != 8 && h->bits != 16 && h->bits != 24 && h->bits != 32) return false;
       break;
     case kRle8:
-      if (h->bits != 8 || h->topDown) return false;
+      if (h->bits != 8) return false;
       break;
     case kRle4:
-      if (h->bits != 4 || h->topDown) return false;
+      if (h->bits != 4) return false;
       break;
     case kBitFields:
     case kAlphaBitFields:
@@ -119,19 +119,25 @@ bool ReadHeader(ByteReader& reader, Header* h) {
     h->blue = Channel(0x001f);
   }
 
+  // The pixels start at the file header's offset, or right after the colour
+  // table when that offset points into the headers.
+  const uint64_t headerEnd = reader.Position();
+  const uint64_t used = core ? 0 : U32(info + 32);
+  const uint64_t declared = used == 0 && h->bits <= 8 ? (uint64_t{1} << h->bits) : used;
+  const uint64_t entry = core ? 3 : 4;
+  uint64_t read = 0;
   if (h->bits <= 8) {
-    const uint32_t used = core ? 0 : U32(info + 32);
-    const uint32_t count = used == 0 || used > (1u << h->bits) ? (1u << h->bits) : used;
-    const size_t entry = core ? 3 : 4;
-    std::vector<uint8_t> raw(count * entry);
+    read = std::min<uint64_t>(declared, uint64_t{1} << h->bits);
+    std::vector<uint8_t> raw(static_cast<size_t>(read * entry));
     if (!ReadExact(reader, raw.data(), raw.size())) return false;
     h->palette.assign(256, 0);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < read; ++i) {
       const uint8_t* p = &raw[i * entry];
       h->palette[i] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
     }
   }
-  if (pixelOffset > reader.Position() && !reader.Skip(pixelOffset - reader.Position())) return false;
+  const uint64_t start = pixelOffset >= headerEnd ? pixelOffset : reader.Position() + (declared - read) * entry;
+  if (start > reader.Position() && !reader.Skip(start - reader.Position())) return false;
   return true;
 }
 
@@ -186,7 +192,8 @@ bool DecodeRaw(ByteReader& reader, const Header& h, RowResampler& out, const std
   return true;
 }
 
-// RLE rows come bottom-up. Pixels that no code reaches are black.
+// Rows in file order (bottom-up unless the height says otherwise). Pixels
+// that no code reaches are black.
 bool DecodeRle(ByteReader& reader, const Header& h, RowResampler& out, const std::atomic<bool>* cancel) {
   const bool four = h.compression == kRle4;
   std::vector<uint32_t> row(static_cast<size_t>(h.width), 0);

@@ -48,12 +48,16 @@ constexpr std::size_t kFlushAt = 8192;
 
 PageFile::~PageFile() { CloseQuietly(); }
 
+// The page is written over the previous one and then cut to its length,
+// rather than emptied first: on ext4, a file truncated to zero and written
+// again is flushed to disk at close, which costs milliseconds per slide.
+// The bytes on disk after Close are the same.
 void PageFile::Create(const std::string& path) {
   CloseQuietly();
   int fd;
   do {
     // O_NONBLOCK so a FIFO at the page path cannot hang the show.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail(errno);
   struct stat st;
@@ -61,10 +65,11 @@ void PageFile::Create(const std::string& path) {
     ::close(fd);
     Fail(EACCES);
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK has no effect on a regular file: it can stay set.
   fd_ = fd;
   pending_.clear();
+  written_ = 0;
+  previousSize_ = static_cast<std::size_t>(st.st_size);
 }
 
 void PageFile::WriteLine(std::string_view line) {
@@ -77,25 +82,29 @@ void PageFile::WriteLine(std::string_view line) {
 void PageFile::Flush() {
   std::size_t done = 0;
   while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      pending_.erase(0, done);
+    const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
+                               static_cast<off_t>(written_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      // Leave only what was written of this page, as emptying first would.
+      written_ += done;
+      pending_.clear();
+      if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+        // the first failure is the one reported
+      }
       Fail(error);
-    }
-    if (n == 0) {
-      pending_.erase(0, done);
-      Fail(ENOSPC);
     }
     done += static_cast<std::size_t>(n);
   }
+  written_ += done;
   pending_.clear();
 }
 
 void PageFile::Close() {
   if (fd_ < 0) return;
   Flush();
+  if (previousSize_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) Fail(errno);

@@ -33,7 +33,9 @@ class PageFile {
   void Flush();  // throws PageFileError
 
   int fd_ = -1;
-  std::string pending_;  // lines not yet handed to the system
+  std::string pending_;     // lines not yet handed to the system
+  std::size_t written_ = 0;  // bytes of this page handed to the system
+  std::size_t previousSize_ = 0;  // the file's length when opened
 };
 
 // The per-user slide page path: $XDG_RUNTIME_DIR/kalivue/page.htm, or

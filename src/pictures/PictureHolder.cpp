@@ -65,8 +65,7 @@ FileSource OpenPictureFile(const std::string& path) {
     ::close(fd);
     throw PictureError(message);
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK has no effect on a regular file: it can stay set.
   return FileSource(fd, static_cast<std::size_t>(st.st_size));
 }
 

@@ -33,8 +33,9 @@ ScreenSize CurrentScreenSize() {
 
 }  // namespace
 
-TDepart::TDepart()
-    : fl_("*.bmp;*.gif;*.jpg"),
+TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend)
+    : timer1_(std::move(timerBackend)),
+      fl_("*.bmp;*.gif;*.jpg"),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
       trait_(new QWidget(this)),

@@ -34,7 +34,8 @@ class TDepart final : public QWidget {
   Q_OBJECT
 
  public:
-  TDepart();
+  // Tests give a timer backend whose time they step.
+  explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend());
   ~TDepart() override;
 
   // The control bar and the about box are made after the show screen.

@@ -179,6 +179,7 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
       RenderTransition(transition_->from, transition_->to, transition_->kind, Progress(), transition_->seed, composed_,
                        mask_);
       t.from = std::exchange(composed_, QImage());
+      composedProgress_ = -1.0;
       if (t.from.size() != FrameSize()) t.from = FrameOf(shown_);
     } else {
       t.from = FrameOf(shown_);
@@ -192,10 +193,12 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     t.started.start();
     lastKind_ = t.kind;
     transition_ = std::move(t);
+    composedProgress_ = -1.0;
     frameTimer_.start();
   } else {
     transition_.reset();
     composed_ = QImage();
+    composedProgress_ = -1.0;
     frameTimer_.stop();
     shown_ = std::move(next);
   }
@@ -243,8 +246,13 @@ void PageView::paintEvent(QPaintEvent*) {
   painter.scale(1.0 / dpr, 1.0 / dpr);
   const double progress = Progress();
   if (transition_ && progress < 1.0 && transition_->from.size() == FrameSize()) {
-    RenderTransition(transition_->from, transition_->to, transition_->kind, progress, transition_->seed, composed_,
-                     mask_);
+    if (composedProgress_ >= 0.0 && progress >= composedProgress_) {
+      AdvanceTransition(transition_->to, transition_->kind, progress, transition_->seed, composed_, mask_);
+    } else {
+      RenderTransition(transition_->from, transition_->to, transition_->kind, progress, transition_->seed, composed_,
+                       mask_);
+    }
+    composedProgress_ = progress;
     painter.drawImage(QPoint(0, 0), composed_);
   } else {
     QRegion black(QRect(QPoint(0, 0), FrameSize()));
@@ -281,6 +289,7 @@ void PageView::EndTransition() {
   if (!transition_) return;
   transition_.reset();
   composed_ = QImage();
+  composedProgress_ = -1.0;
   mask_ = RevealMask();
   update();
   emit TransitionFinished();

@@ -106,6 +106,7 @@ class PageView : public QWidget, public SlideView {
   std::optional<Pending> pending_;
   std::optional<Transition> transition_;
   QImage composed_;  // the transition frame last drawn
+  double composedProgress_ = -1.0;  // its progress; below 0 when it holds no frame of this transition
   RevealMask mask_;
   QTimer frameTimer_;
   int forcedKind_ = -1;

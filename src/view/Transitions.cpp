@@ -372,6 +372,13 @@ void CopyMasked(const QImage& to, const RevealMask& mask, QImage& out) {
   }
 }
 
+void FillMask(QSize size, int kind, double progress, std::uint32_t seed, RevealMask& mask) {
+  mask.clear();
+  kKinds[static_cast<size_t>(kind)].reveal(size, progress, seed, mask);
+  const auto byTop = [](const QRect& a, const QRect& b) { return a.top() < b.top(); };
+  if (!std::is_sorted(mask.begin(), mask.end(), byTop)) std::stable_sort(mask.begin(), mask.end(), byTop);
+}
+
 }  // namespace
 
 std::span<const TransitionKind> TransitionKinds() { return kKinds; }
@@ -392,13 +399,21 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
     CopyWhole(to, out);
     return;
   }
-  mask.clear();
-  kKinds[static_cast<size_t>(kind)].reveal(from.size(), progress, seed, mask);
-  if (!std::is_sorted(mask.begin(), mask.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); })) {
-    std::stable_sort(mask.begin(), mask.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-  }
+  FillMask(from.size(), kind, progress, seed, mask);
   CopyWhole(from, out);
   CopyMasked(to, mask, out);
+}
+
+void AdvanceTransition(const QImage& to, int kind, double progress, std::uint32_t seed, QImage& frame,
+                       RevealMask& mask) {
+  if (frame.size() != to.size() || frame.depth() != 32 || to.depth() != 32 || kind < 0 ||
+      kind >= kTransitionKindCount || progress >= 1.0) {
+    CopyWhole(to, frame);
+    return;
+  }
+  if (!(progress > 0.0)) return;
+  FillMask(to.size(), kind, progress, seed, mask);
+  CopyMasked(to, mask, frame);
 }
 
 QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed) {

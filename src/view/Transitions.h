@@ -41,6 +41,12 @@ std::span<const TransitionKind> TransitionKinds();
 void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed,
                       QImage& out, RevealMask& mask);
 
+// Moves `frame`, which holds this same transition (same `to`, kind and seed)
+// at an earlier progress, on to `progress`. Masks only grow, so copying the
+// mask's parts of `to` is enough: about half the work of a whole frame.
+void AdvanceTransition(const QImage& to, int kind, double progress, std::uint32_t seed, QImage& frame,
+                       RevealMask& mask);
+
 // The same, returning a new frame.
 QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
 

@@ -77,19 +77,19 @@ class TcommandesTest : public ::testing::Test {
   }
 
   // Shows the bar modally; `whileShown` runs inside its loop and must close it.
-  int ExecWith(std::function<void()> whileShown) {
+  void ExecWith(std::function<void()> whileShown) {
     bool ran = false;
     QTimer::singleShot(0, bar.get(), [&] {
       ran = true;
       whileShown();
     });
     // A safety net so a bar that fails to close fails the test, not the run.
-    QTimer::singleShot(5000, bar.get(), [this] {
-      if (bar->isVisible()) bar->QDialog::done(-1);
-    });
-    const int result = bar->exec();
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, bar.get(), [this] { bar->QDialog::done(-1); });
+    safety.start(5000);
+    bar->exec();
     EXPECT_TRUE(ran);
-    return result;
   }
 
   QToolButton* Button(const char* name) const { return bar->findChild<QToolButton*>(QLatin1String(name)); }

@@ -72,6 +72,9 @@ std::vector<QuadCase> QuadCases() {
   paletted("bmp core 8 bit", Bmp(12, 8), {1, 2, 250, 251});
   paletted("bmp rle8", Bmp(40, 8, 1), {5, 6, 7, 8});
   paletted("bmp rle4", Bmp(40, 4, 2), {1, 2, 13, 15});
+  BmpSpec rleTopDown = Bmp(40, 8, 1);
+  rleTopDown.topDown = true;
+  paletted("bmp rle8 top-down", rleTopDown, {5, 6, 7, 8});
 
   const auto direct = [&](const char* name, BmpSpec spec, std::array<uint32_t, 4> raw, std::array<uint32_t, 4> expected) {
     cases.push_back({name, [=] { return MakeBmp(spec, kW, kH, Pick(raw)); }, expected, 1});

@@ -143,7 +143,7 @@ Bytes EncodeRle(const BmpSpec& spec, int width, int height, const std::function<
   Bytes out;
   const bool four = spec.compression == 2;
   for (int row = 0; row < height; ++row) {
-    const int y = height - 1 - row;
+    const int y = spec.topDown ? row : height - 1 - row;
     for (int x = 0; x < width;) {
       const uint32_t v = value(x, y);
       int n = 1;

@@ -65,6 +65,24 @@ TEST(Transitions, EveryKindOnlyGrowsAndIsPure) {
   }
 }
 
+TEST(Transitions, AdvancingAFrameGivesTheSameFrameAsRenderingItWhole) {
+  QImage from(97, 61, QImage::Format_RGB32), to(97, 61, QImage::Format_RGB32);
+  for (int y = 0; y < 61; ++y)
+    for (int x = 0; x < 97; ++x) {
+      from.setPixel(x, y, qRgb(x, y, 0));
+      to.setPixel(x, y, qRgb(y, x, 255));
+    }
+  RevealMask mask;
+  for (const TransitionKind& kind : TransitionKinds()) {
+    SCOPED_TRACE(kind.name);
+    QImage frame = RenderTransition(from, to, kind.number, 0.25, kSeed);
+    for (double progress : {0.5, 0.8, 1.0}) {
+      AdvanceTransition(to, kind.number, progress, kSeed, frame, mask);
+      EXPECT_EQ(frame, RenderTransition(from, to, kind.number, progress, kSeed)) << progress;
+    }
+  }
+}
+
 struct Shape {
   int kind;
   std::vector<QPoint> fresh;  // where the new frame shows at half way

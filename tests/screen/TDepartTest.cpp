@@ -1,0 +1,211 @@
+// The show screen's handlers on the offscreen platform, with a clock the
+// test steps: delays, manual mode and the control bar's way back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "ManualClock.h"
+#include "about/TFap.h"
+#include "app/ErrorHandler.h"
+#include "controls/Tcommandes.h"
+#include "show/TDepart.h"
+
+namespace kalivue {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 2 x 2 24-bit BMP: enough for the page writer to measure.
+void WriteBmp(const fs::path& path) {
+  const unsigned char bytes[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                                 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+class ShowScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("kalivue-screen-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "run");
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    SetErrorReporter([this](const QString& text) { errors_.push_back(text); });
+    previous_ = fs::current_path();
+  }
+  void TearDown() override {
+    bar_.reset();
+    fap_.reset();
+    depart_.reset();
+    fs::current_path(previous_);
+    SetErrorReporter({});
+    fs::remove_all(root_);
+  }
+
+  // The show screen in a folder of `pictures` pictures, shown, its first
+  // paint done: the black page is up and the first tick 100 ms away.
+  void Start(int pictures) {
+    const fs::path folder = root_ / "pictures";
+    fs::create_directories(folder);
+    for (int i = 0; i < pictures; ++i) WriteBmp(folder / (std::string(1, char('a' + i)) + ".bmp"));
+    fs::current_path(folder);
+    depart_ = std::make_unique<TDepart>(clock_.MakeBackend());
+    bar_ = std::make_unique<Tcommandes>(depart_->Timer1(), depart_->State(), depart_->Pop(),
+                                        BarActions{[this] { depart_->Show().ShowFirst(); }, {}, {}, {}, {}});
+    fap_ = std::make_unique<TFap>();
+    depart_->Attach(bar_.get(), fap_.get());
+    depart_->show();
+    for (int i = 0; i < 50 && !depart_->Timer1().Enabled(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(depart_->Timer1().Enabled());
+  }
+
+  // Runs `inside` once the bar's modal loop has started, then manual mode.
+  void InManualMode(std::function<void()> inside) {
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(bar_->isVisible());
+      inside();
+    });
+    depart_->dmClick();
+  }
+
+  int Index() { return depart_->State().CurrentIndex; }
+  bool OnlyMarked(std::optional<RadioItem> item) {
+    for (RadioItem each : {RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s, RadioItem::dm})
+      if (depart_->Pop().IsMarked(each) != (item == each)) return false;
+    return true;
+  }
+
+  fs::path root_, previous_;
+  testing::ManualClock clock_;
+  std::unique_ptr<TDepart> depart_;
+  std::unique_ptr<Tcommandes> bar_;
+  std::unique_ptr<TFap> fap_;
+  std::vector<QString> errors_;
+};
+
+TEST_F(ShowScreen, FirstPaintMarksTheDefaultDelayAndStartsTheShow) {
+  Start(3);
+  EXPECT_TRUE(OnlyMarked(RadioItem::d10s));
+  EXPECT_EQ(depart_->State().AutoDelay, 7000);
+  EXPECT_EQ(depart_->Timer1().Interval(), 100);
+  EXPECT_FALSE(depart_->Pop().Zoomautomatique1->isChecked());
+  EXPECT_FALSE(depart_->Pop().Ambiancesonore1->isVisible());  // no sound file here
+  EXPECT_FALSE(bar_->MusicButtonEnabled());
+  clock_.Advance(100);
+  EXPECT_EQ(Index(), 0);
+  EXPECT_EQ(depart_->Timer1().Interval(), 7000);
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ShowScreen, EachDelayItemSetsItsIntervalItsMarkAndRestartsTheCountdown) {
+  struct Case {
+    void (TDepart::*handler)();
+    int interval;
+    RadioItem item;
+  };
+  const Case cases[] = {{&TDepart::d5sClick, 5000, RadioItem::d5s},
+                        {&TDepart::d10sClick, 7000, RadioItem::d10s},
+                        {&TDepart::d15sClick, 12000, RadioItem::d15s},
+                        {&TDepart::d20sClick, 17000, RadioItem::d20s}};
+  Start(3);
+  clock_.Advance(100);
+  for (const Case& c : cases) {
+    clock_.Advance(1000);  // part of the way into the running countdown
+    const int before = Index();
+    (depart_.get()->*c.handler)();
+    EXPECT_EQ(depart_->Timer1().Interval(), c.interval);
+    EXPECT_TRUE(OnlyMarked(c.item));
+    clock_.Advance(c.interval - 1);
+    EXPECT_EQ(Index(), before) << c.interval;
+    clock_.Advance(1);
+    EXPECT_EQ(Index(), (before + 1) % 3) << c.interval;
+  }
+}
+
+TEST_F(ShowScreen, TheSameDelayChosenAgainBeforeAnyManualModeRestartsTheCountdown) {
+  Start(3);
+  clock_.Advance(100);
+  depart_->d5sClick();
+  clock_.Advance(3000);
+  depart_->d5sClick();  // the hidden bar's close sets SavedDelay 0 first
+  EXPECT_EQ(depart_->State().SavedDelay, 0);
+  clock_.Advance(4999);
+  EXPECT_EQ(Index(), 0);
+  clock_.Advance(1);
+  EXPECT_EQ(Index(), 1);
+}
+
+TEST_F(ShowScreen, ManualModeIsRefusedWithoutPictures) {
+  Start(0);
+  depart_->dmClick();  // would block in the bar's modal loop if it showed
+  EXPECT_FALSE(bar_->isVisible());
+  EXPECT_TRUE(OnlyMarked(RadioItem::d10s));
+  EXPECT_EQ(depart_->Timer1().Interval(), 100);
+}
+
+TEST_F(ShowScreen, ClosingTheBarPutsBackTheDelayInForce) {
+  struct Case {
+    void (TDepart::*handler)();
+    int interval;
+    std::optional<RadioItem> item;
+  };
+  const Case cases[] = {{&TDepart::d5sClick, 5000, RadioItem::d5s},
+                        {&TDepart::d10sClick, 7000, RadioItem::d10s},
+                        {&TDepart::d15sClick, 12000, RadioItem::d15s},
+                        {&TDepart::d20sClick, 17000, RadioItem::d20s}};
+  Start(3);
+  clock_.Advance(100);
+  for (const Case& c : cases) {
+    (depart_.get()->*c.handler)();
+    InManualMode([&] {
+      EXPECT_EQ(depart_->Timer1().Interval(), 600000);
+      EXPECT_TRUE(OnlyMarked(RadioItem::dm));
+      bar_->AutoClick();
+    });
+    EXPECT_FALSE(bar_->isVisible());
+    EXPECT_EQ(depart_->Timer1().Interval(), c.interval);
+    EXPECT_TRUE(OnlyMarked(c.item));
+    const int before = Index();
+    clock_.Advance(c.interval);  // a full delay after the close
+    EXPECT_EQ(Index(), (before + 1) % 3);
+  }
+}
+
+TEST_F(ShowScreen, ManualModeBeforeTheFirstSlideComesBackAtTheStartPace) {
+  Start(3);
+  InManualMode([&] { bar_->AutoClick(); });
+  EXPECT_EQ(depart_->Timer1().Interval(), 100);
+  EXPECT_TRUE(OnlyMarked(std::nullopt));
+  clock_.Advance(100);
+  EXPECT_EQ(Index(), 0);
+  EXPECT_EQ(depart_->Timer1().Interval(), 7000);  // the first slide takes AutoDelay
+}
+
+TEST_F(ShowScreen, TheBarsQuitEndsTheShowAndRemovesThePage) {
+  Start(3);
+  clock_.Advance(100);
+  const fs::path page = root_ / "run" / "kalivue" / "page.htm";
+  ASSERT_TRUE(fs::exists(page));
+  InManualMode([&] { bar_->SpeedButton1Click(); });
+  EXPECT_FALSE(depart_->Timer1().Enabled());
+  EXPECT_TRUE(depart_->Show().Ended());
+  EXPECT_FALSE(fs::exists(page));
+}
+
+TEST_F(ShowScreen, FullScreenItemFlipsItsMark) {
+  Start(1);
+  depart_->Zoomautomatique1Click();
+  EXPECT_TRUE(depart_->Pop().Zoomautomatique1->isChecked());
+  depart_->Zoomautomatique1Click();
+  EXPECT_FALSE(depart_->Pop().Zoomautomatique1->isChecked());
+}
+
+}  // namespace
+}  // namespace kalivue
