@@ -1,8 +1,10 @@
 // WritePage for 1, 24 and 50 MP pictures of each format, beside the time of
 // reading each file once (what `cat FILE >/dev/null` does, without starting
-// a process), measured in the same run. The pictures are made at start in a
+// a process) and the time of that cat process itself, measured in the same run. The pictures are made at start in a
 // temporary folder and removed at the end.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,6 +45,26 @@ void ReadOnce(benchmark::State& state, const std::string& path) {
   }
 }
 
+// The stated reference itself: a `cat FILE >/dev/null` process.
+void CatOnce(benchmark::State& state, const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string program = "cat";
+  std::string file = path;
+  char* args[] = {program.data(), file.data(), nullptr};
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawnp(&pid, "cat", &actions, nullptr, args, environ) != 0) {
+      state.SkipWithError("cannot start cat");
+      break;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
 void WriteOnePage(benchmark::State& state, const std::string& picture, const std::string& page) {
   bool busy = false;
   PageFile file;
@@ -81,6 +103,7 @@ int main(int argc, char** argv) {
       const std::string label = std::string(extension + 1) + "/" + size.name;
       benchmark::RegisterBenchmark(("WritePage/" + label).c_str(), WriteOnePage, path, page)->UseRealTime();
       benchmark::RegisterBenchmark(("ReadFile/" + label).c_str(), ReadOnce, path)->UseRealTime();
+      benchmark::RegisterBenchmark(("Cat/" + label).c_str(), CatOnce, path)->UseRealTime();
       std::cerr << label << ": " << std::filesystem::file_size(path) << " bytes\n";
     }
   }

@@ -15,18 +15,17 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 med = {r["run_name"].removesuffix("/real_time"): r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[r["time_unit"]]
        for r in runs if r.get("aggregate_name") == "median"}
 ok = True
-print(f"{'picture':<10} {'WritePage ms':>13} {'read ms':>9} {'ratio':>6}  target")
+print(f"{'picture':<10} {'WritePage':>10} {'cat':>8} {'read':>8} {'/cat':>6} {'/read':>6}  target (ms)")
 for fmt in ("jpg", "gif", "bmp"):
     for size in ("1MP", "24MP", "50MP"):
-        w, r = med[f"WritePage/{fmt}/{size}"], med[f"ReadFile/{fmt}/{size}"]
+        w, c, r = (med[f"{k}/{fmt}/{size}"] for k in ("WritePage", "Cat", "ReadFile"))
         if fmt == "jpg":
-            good = w < 1.0
-            target = "median < 1 ms"
+            good, target = w < 1.0, "median < 1 ms"
         else:
-            good = w <= 1.2 * r
-            target = "<= 1.2x read"
+            good, target = w <= 1.2 * c, "<= 1.2x cat"
         ok &= good
-        print(f"{fmt + '/' + size:<10} {w:13.4f} {r:9.4f} {w / r:6.2f}  {target}: {'met' if good else 'MISSED'}")
+        print(f"{fmt + '/' + size:<10} {w:10.4f} {c:8.4f} {r:8.4f} {w / c:6.2f} {w / r:6.2f}  "
+              f"{target}: {'met' if good else 'MISSED'}")
 scale = med["WritePage/jpg/50MP"] / med["WritePage/jpg/1MP"]
 ok &= scale <= 1.5
 print(f"jpg 50MP / 1MP: {scale:.2f} (target <= 1.5): {'met' if scale <= 1.5 else 'MISSED'}")

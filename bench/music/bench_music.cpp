@@ -63,7 +63,8 @@ double PlayFor(const std::string& file, double seconds) {
   }
   const double cpu = CpuSeconds() - cpuBefore;
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("  output: %s\n", player.AudioOutput() == kalivue::SdlMediaPlayer::Output::Device ? "device" : "dummy");
+  const char* driver = SDL_GetCurrentAudioDriver();
+  std::printf("  audio driver: %s\n", driver != nullptr ? driver : "none");
   return 100.0 * cpu / wall;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,6 +35,12 @@ std::string PageText(const std::string& picture, QSize size) {
          "#000000\">\r\n"
          "<div align=\"center\"><img src=\"" + picture + "\" width=\"" + w + "\" height=\"" + h +
          "\"></div>\r\n</div>\r\n</body>\r\n</html>\r\n";
+}
+
+double UiCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 int CountTransitionFrames(const char* log) {
@@ -85,12 +93,15 @@ int main(int argc, char** argv) {
     view.Prefetch(folder + "/big.jpg", screen.width() - kind, screen.height() - kind);
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = UiCpuMs();
     watchdog.start(10000);
     loop.exec();
     const int now = CountTransitionFrames(log);
     frames.push_back(now - before);
-    std::printf("%2d %-24s %4d frames in %lld ms\n", kind, kalivue::TransitionKinds()[static_cast<size_t>(kind)].name,
-                now - before, static_cast<long long>(clock.elapsed()));
+    const double cpu = UiCpuMs() - cpuStart;
+    std::printf("%2d %-24s %4d frames in %lld ms, UI thread CPU %.2f ms a frame\n", kind,
+                kalivue::TransitionKinds()[static_cast<size_t>(kind)].name, now - before,
+                static_cast<long long>(clock.elapsed()), now > before ? cpu / (now - before) : 0.0);
     std::fflush(stdout);
     before = now;
   }

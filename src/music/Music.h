@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QPointer>
 
 #include "music/MediaPlayer.h"
-
-class QAction;
 
 namespace kalivue {
 

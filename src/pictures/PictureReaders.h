@@ -11,9 +11,9 @@ namespace kalivue {
 // Header readers: each gives a picture's width and height without decoding
 // pixels, and throws PictureError with the user's message when it refuses.
 
-// Walks the whole bitmap: the file header, the info header (core, info,
-// v4, v5), the colour table and the pixel data, so a file cut short is
-// refused. 0 bytes give 0 x 0.
+// Reads the file header and the info header (core, OS/2, info, v4, v5) and
+// makes sure the colour table and the pixel data are all there (passing over
+// them without reading), so a file cut short is refused. 0 bytes give 0 x 0.
 PictureSize ReadBmpSize(ByteSource& source);
 
 // The logical screen size; walks every block to the trailer.

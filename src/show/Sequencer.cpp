@@ -1,5 +1,7 @@
 #include "show/Sequencer.h"
 
+#include <unistd.h>
+
 #include "app/ErrorHandler.h"
 
 namespace kalivue {
@@ -72,6 +74,9 @@ void Sequencer::Step(const std::function<int(int index, int count)>& newIndex) {
 void Sequencer::ChangeFolder(const std::string& folder) {
   timer1_.SetEnabled(false);
   fl_.SetDirectory(folder);
+  // The chosen folder becomes the current one, as the user would expect of
+  // relative names; the sound track already holds its full path.
+  [[maybe_unused]] const int moved = ::chdir(folder.c_str());
   state_.ShowFolder = WithTrailingSlash(folder);
   Guarded([this] { StartShow(); });
   // StartShow switched it on already unless it failed.

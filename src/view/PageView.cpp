@@ -190,10 +190,13 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
                  ? forcedKind_
                  : static_cast<int>(QRandomGenerator::global()->bounded(kTransitionKindCount));
     t.seed = QRandomGenerator::global()->generate();
-    t.started.start();
+    // The first frame: allocating and touching it here keeps its page faults
+    // out of the clocked frames.
+    composed_ = t.from.copy();
+    composedProgress_ = 0.0;
     lastKind_ = t.kind;
+    t.started.start();
     transition_ = std::move(t);
-    composedProgress_ = -1.0;
     frameTimer_.start();
   } else {
     transition_.reset();
@@ -247,7 +250,8 @@ void PageView::paintEvent(QPaintEvent*) {
   const double progress = Progress();
   if (transition_ && progress < 1.0 && transition_->from.size() == FrameSize()) {
     if (composedProgress_ >= 0.0 && progress >= composedProgress_) {
-      AdvanceTransition(transition_->to, transition_->kind, progress, transition_->seed, composed_, mask_);
+      AdvanceTransition(transition_->to, transition_->kind, composedProgress_, progress, transition_->seed, composed_,
+                        mask_);
     } else {
       RenderTransition(transition_->from, transition_->to, transition_->kind, progress, transition_->seed, composed_,
                        mask_);

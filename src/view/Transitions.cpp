@@ -36,6 +36,9 @@ std::uint64_t RevealLimit(double progress) {
   return static_cast<std::uint64_t>(std::clamp(progress, 0.0, 1.0) * 4294967296.0);
 }
 
+// Revealed between the two limits: by `since` (low) and by now (limit).
+bool Within(std::uint32_t hash, std::uint64_t low, std::uint64_t limit) { return hash >= low && hash < limit; }
+
 // Thin random lines and dissolve cells scale with the screen so that the
 // effect looks the same on a 1080p and a 4K screen, and stays cheap.
 int RandomLineThickness(QSize size) { return std::max(1, std::min(size.width(), size.height()) / 768); }
@@ -45,7 +48,7 @@ int DissolveCell(QSize size) { return std::max(1, std::min(size.width(), size.he
 
 // The new frame comes in from the edges: what is left of the old one is a
 // centred box shrinking to nothing.
-void BoxIn(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void BoxIn(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int w = size.width(), h = size.height();
   const int holeW = w - Part(w, progress), holeH = h - Part(h, progress);
   if (holeW <= 0 || holeH <= 0) {
@@ -59,7 +62,7 @@ void BoxIn(QSize size, double progress, std::uint32_t, RevealMask& out) {
   Add(out, 0, y + holeH, w, h - y - holeH);
 }
 
-void BoxOut(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void BoxOut(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int bw = Part(size.width(), progress), bh = Part(size.height(), progress);
   Add(out, (size.width() - bw) / 2, (size.height() - bh) / 2, bw, bh);
 }
@@ -106,30 +109,30 @@ void CircleMask(QSize size, double radius, bool inside, RevealMask& out) {
 
 double HalfDiagonal(QSize size) { return std::hypot(size.width() / 2.0, size.height() / 2.0); }
 
-void CircleIn(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void CircleIn(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   CircleMask(size, (1.0 - progress) * HalfDiagonal(size), false, out);
 }
 
-void CircleOut(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void CircleOut(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   CircleMask(size, progress * HalfDiagonal(size), true, out);
 }
 
 // --- wipes (named after the way the edge moves) ------------------------------
 
-void WipeUp(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void WipeUp(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int h = Part(size.height(), progress);
   Add(out, 0, size.height() - h, size.width(), h);
 }
 
-void WipeDown(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void WipeDown(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   Add(out, 0, 0, size.width(), Part(size.height(), progress));
 }
 
-void WipeRight(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void WipeRight(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   Add(out, 0, 0, Part(size.width(), progress), size.height());
 }
 
-void WipeLeft(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void WipeLeft(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int w = Part(size.width(), progress);
   Add(out, size.width() - w, 0, w, size.height());
 }
@@ -139,7 +142,7 @@ void WipeLeft(QSize size, double progress, std::uint32_t, RevealMask& out) {
 constexpr int kBlindCount = 10;
 
 // Vertical slats, each opening from its left edge.
-void BlindsVertical(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void BlindsVertical(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int w = size.width();
   for (int k = 0; k < kBlindCount; ++k) {
     const int x0 = k * w / kBlindCount, x1 = (k + 1) * w / kBlindCount;
@@ -148,7 +151,7 @@ void BlindsVertical(QSize size, double progress, std::uint32_t, RevealMask& out)
 }
 
 // Horizontal slats, each opening from its top edge.
-void BlindsHorizontal(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void BlindsHorizontal(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int h = size.height();
   for (int k = 0; k < kBlindCount; ++k) {
     const int y0 = k * h / kBlindCount, y1 = (k + 1) * h / kBlindCount;
@@ -163,7 +166,7 @@ constexpr int kCheckerRows = 10;
 
 // Squares of every other row start half a pair later; each square fills in
 // along the motion and then fills its neighbour, so the board closes at 1.
-void CheckerAcross(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void CheckerAcross(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int w = size.width(), h = size.height();
   const double cell = static_cast<double>(w) / kCheckerColumns, pair = 2 * cell;
   for (int row = 0; row < kCheckerRows; ++row) {
@@ -179,7 +182,7 @@ void CheckerAcross(QSize size, double progress, std::uint32_t, RevealMask& out) 
   }
 }
 
-void CheckerDown(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void CheckerDown(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int w = size.width(), h = size.height();
   const double cell = static_cast<double>(h) / kCheckerRows, pair = 2 * cell;
   for (int column = 0; column < kCheckerColumns; ++column) {
@@ -197,17 +200,17 @@ void CheckerDown(QSize size, double progress, std::uint32_t, RevealMask& out) {
 
 // --- dissolve --------------------------------------------------------------------
 
-void Dissolve(QSize size, double progress, std::uint32_t seed, RevealMask& out) {
+void Dissolve(QSize size, double since, double progress, std::uint32_t seed, RevealMask& out) {
   const int w = size.width(), h = size.height(), cell = DissolveCell(size);
   const int columns = (w + cell - 1) / cell, rows = (h + cell - 1) / cell;
-  const std::uint64_t limit = RevealLimit(progress);
+  const std::uint64_t low = RevealLimit(since), limit = RevealLimit(progress);
   const std::uint32_t salt = Mix(seed);
   for (int gy = 0; gy < rows; ++gy) {
     const int y = gy * cell, ch = std::min(cell, h - y);
     const std::uint32_t base = static_cast<std::uint32_t>(gy) * static_cast<std::uint32_t>(columns);
     int runStart = -1;
     for (int gx = 0; gx <= columns; ++gx) {
-      const bool on = gx < columns && Mix((base + static_cast<std::uint32_t>(gx)) ^ salt) < limit;
+      const bool on = gx < columns && Within(Mix((base + static_cast<std::uint32_t>(gx)) ^ salt), low, limit);
       if (on && runStart < 0) {
         runStart = gx;
       } else if (!on && runStart >= 0) {
@@ -221,26 +224,26 @@ void Dissolve(QSize size, double progress, std::uint32_t seed, RevealMask& out) 
 
 // --- splits (barn doors) -----------------------------------------------------------
 
-void SplitVerticalIn(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void SplitVerticalIn(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int w = size.width(), side = Part(w, progress / 2);
   const int right = std::max(side, w - side);
   Add(out, 0, 0, side, size.height());
   Add(out, right, 0, w - right, size.height());
 }
 
-void SplitVerticalOut(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void SplitVerticalOut(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int bw = Part(size.width(), progress);
   Add(out, (size.width() - bw) / 2, 0, bw, size.height());
 }
 
-void SplitHorizontalIn(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void SplitHorizontalIn(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int h = size.height(), side = Part(h, progress / 2);
   const int bottom = std::max(side, h - side);
   Add(out, 0, 0, size.width(), side);
   Add(out, 0, bottom, size.width(), h - bottom);
 }
 
-void SplitHorizontalOut(QSize size, double progress, std::uint32_t, RevealMask& out) {
+void SplitHorizontalOut(QSize size, double, double progress, std::uint32_t, RevealMask& out) {
   const int bh = Part(size.height(), progress);
   Add(out, 0, (size.height() - bh) / 2, size.width(), bh);
 }
@@ -265,21 +268,21 @@ void Strips(QSize size, double progress, bool towardsRight, bool downwards, Reve
   }
 }
 
-void StripsLeftDown(QSize s, double p, std::uint32_t, RevealMask& out) { Strips(s, p, false, true, out); }
-void StripsLeftUp(QSize s, double p, std::uint32_t, RevealMask& out) { Strips(s, p, false, false, out); }
-void StripsRightDown(QSize s, double p, std::uint32_t, RevealMask& out) { Strips(s, p, true, true, out); }
-void StripsRightUp(QSize s, double p, std::uint32_t, RevealMask& out) { Strips(s, p, true, false, out); }
+void StripsLeftDown(QSize s, double, double p, std::uint32_t, RevealMask& out) { Strips(s, p, false, true, out); }
+void StripsLeftUp(QSize s, double, double p, std::uint32_t, RevealMask& out) { Strips(s, p, false, false, out); }
+void StripsRightDown(QSize s, double, double p, std::uint32_t, RevealMask& out) { Strips(s, p, true, true, out); }
+void StripsRightUp(QSize s, double, double p, std::uint32_t, RevealMask& out) { Strips(s, p, true, false, out); }
 
 // --- random bars -----------------------------------------------------------------------
 
-void BarsHorizontal(QSize size, double progress, std::uint32_t seed, RevealMask& out) {
+void BarsHorizontal(QSize size, double since, double progress, std::uint32_t seed, RevealMask& out) {
   const int w = size.width(), h = size.height(), t = RandomLineThickness(size);
   const int lines = (h + t - 1) / t;
-  const std::uint64_t limit = RevealLimit(progress);
+  const std::uint64_t low = RevealLimit(since), limit = RevealLimit(progress);
   const std::uint32_t salt = Mix(seed);
   int runStart = -1;
   for (int i = 0; i <= lines; ++i) {
-    const bool on = i < lines && Mix(static_cast<std::uint32_t>(i) ^ salt) < limit;
+    const bool on = i < lines && Within(Mix(static_cast<std::uint32_t>(i) ^ salt), low, limit);
     if (on && runStart < 0) {
       runStart = i;
     } else if (!on && runStart >= 0) {
@@ -289,14 +292,14 @@ void BarsHorizontal(QSize size, double progress, std::uint32_t seed, RevealMask&
   }
 }
 
-void BarsVertical(QSize size, double progress, std::uint32_t seed, RevealMask& out) {
+void BarsVertical(QSize size, double since, double progress, std::uint32_t seed, RevealMask& out) {
   const int w = size.width(), h = size.height(), t = RandomLineThickness(size);
   const int lines = (w + t - 1) / t;
-  const std::uint64_t limit = RevealLimit(progress);
+  const std::uint64_t low = RevealLimit(since), limit = RevealLimit(progress);
   const std::uint32_t salt = Mix(seed);
   int runStart = -1;
   for (int i = 0; i <= lines; ++i) {
-    const bool on = i < lines && Mix(static_cast<std::uint32_t>(i) ^ salt) < limit;
+    const bool on = i < lines && Within(Mix(static_cast<std::uint32_t>(i) ^ salt), low, limit);
     if (on && runStart < 0) {
       runStart = i;
     } else if (!on && runStart >= 0) {
@@ -372,9 +375,9 @@ void CopyMasked(const QImage& to, const RevealMask& mask, QImage& out) {
   }
 }
 
-void FillMask(QSize size, int kind, double progress, std::uint32_t seed, RevealMask& mask) {
+void FillMask(QSize size, int kind, double since, double progress, std::uint32_t seed, RevealMask& mask) {
   mask.clear();
-  kKinds[static_cast<size_t>(kind)].reveal(size, progress, seed, mask);
+  kKinds[static_cast<size_t>(kind)].reveal(size, since, progress, seed, mask);
   const auto byTop = [](const QRect& a, const QRect& b) { return a.top() < b.top(); };
   if (!std::is_sorted(mask.begin(), mask.end(), byTop)) std::stable_sort(mask.begin(), mask.end(), byTop);
 }
@@ -399,20 +402,20 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
     CopyWhole(to, out);
     return;
   }
-  FillMask(from.size(), kind, progress, seed, mask);
+  FillMask(from.size(), kind, 0.0, progress, seed, mask);
   CopyWhole(from, out);
   CopyMasked(to, mask, out);
 }
 
-void AdvanceTransition(const QImage& to, int kind, double progress, std::uint32_t seed, QImage& frame,
+void AdvanceTransition(const QImage& to, int kind, double since, double progress, std::uint32_t seed, QImage& frame,
                        RevealMask& mask) {
   if (frame.size() != to.size() || frame.depth() != 32 || to.depth() != 32 || kind < 0 ||
       kind >= kTransitionKindCount || progress >= 1.0) {
     CopyWhole(to, frame);
     return;
   }
-  if (!(progress > 0.0)) return;
-  FillMask(to.size(), kind, progress, seed, mask);
+  if (!(progress > since)) return;
+  FillMask(to.size(), kind, std::clamp(since, 0.0, 1.0), progress, seed, mask);
   CopyMasked(to, mask, frame);
 }
 

@@ -16,8 +16,10 @@ using RevealMask = std::vector<QRect>;
 
 // One reveal kind: a pure function of the frame size, the progress (0 shows
 // none of the new frame, 1 all of it) and a per-transition random seed. Every
-// kind only grows its mask as the progress grows.
-using RevealFunction = void (*)(QSize size, double progress, std::uint32_t seed, RevealMask& out);
+// kind only grows its mask as the progress grows. `since` is the progress of
+// a frame already drawn (0 for none): a kind may then leave out what was
+// revealed by `since`, as the random ones do, or give its whole mask.
+using RevealFunction = void (*)(QSize size, double since, double progress, std::uint32_t seed, RevealMask& out);
 
 struct TransitionKind {
   int number;
@@ -42,9 +44,9 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
                       QImage& out, RevealMask& mask);
 
 // Moves `frame`, which holds this same transition (same `to`, kind and seed)
-// at an earlier progress, on to `progress`. Masks only grow, so copying the
-// mask's parts of `to` is enough: about half the work of a whole frame.
-void AdvanceTransition(const QImage& to, int kind, double progress, std::uint32_t seed, QImage& frame,
+// at progress `since`, on to `progress`. Masks only grow, so copying what the
+// mask gained from `to` is enough.
+void AdvanceTransition(const QImage& to, int kind, double since, double progress, std::uint32_t seed, QImage& frame,
                        RevealMask& mask);
 
 // The same, returning a new frame.

@@ -21,7 +21,19 @@ near "$(pixel "$file" 110 85)" 0,0,0 || fail "the margin left of a.jpg is not bl
 near "$(pixel "$file" 911 683)" 255,0,0 || fail "a.jpg's bottom-right corner is not in place"
 near "$(pixel "$file" 913 686)" 0,0,0 || fail "the margin below a.jpg is not black"
 
+# The share of the screen that is b.bmp's green: 2/3 once it is all there.
+green_share() {
+  import -display "$DISPLAY" -window root "$work/mid.png"
+  convert "$work/mid.png" -fill black +opaque '#00ff00' -format '%[fx:3*mean]' info:
+}
 wait_for 9 page_shows b.bmp || fail "b.bmp did not follow"
+midway=0
+for _ in 1 2 3 4 5 6 7 8; do
+  share=$(green_share)
+  (($(echo "$share > 0.03 && $share < 0.63" | bc))) && midway=1 && break
+  sleep 0.2
+done
+((midway)) || fail "the transition to b.bmp showed no frame between the two pictures"
 wait_for 6 screen_colour 512 384 0,255,0 || fail "b.bmp is not on screen"
 sleep 2.2
 file=$(shot b)

@@ -10,7 +10,6 @@
 
 #include "FakePlayer.h"
 
-
 namespace kalivue {
 namespace {
 

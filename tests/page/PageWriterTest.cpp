@@ -42,6 +42,7 @@ TEST(WritePage, PagesMatchTheGoldenFilesByteForByte) {
       {"picture-transition.htm", "wide.jpg", true},
       {"odd-name.htm", "été à Paris & co #2 <b>.jpg", true},
       {"quote-newline.htm", "say \"cheese\"\r\nnow &quot; &x.gif", false},
+      {"black.htm", "", true},  // a shorter page over a longer one
   };
   for (const auto& c : cases) {
     rig.writer.WritePage(c.picture.empty() ? "" : rig.dir / c.picture, c.transition);

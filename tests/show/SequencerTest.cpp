@@ -324,6 +324,18 @@ TEST_F(SequencerTest, AFailingPageViewLeavesNothingBusy) {
   view_.failNavigate = false;
   clock_.Advance(7000);
   EXPECT_EQ(Shown().back(), "b.bmp");
+
+  // A restart in another folder that fails is reported; the show goes on there.
+  const std::string other = runtime_.path().toStdString() + "/other";
+  mkdir(other.c_str(), 0700);
+  WriteFile(other + "/z.bmp", Bmp(8, 8));
+  view_.failNavigate = true;
+  sequencer_.ChangeFolder(other);
+  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_TRUE(timer_.Enabled());
+  view_.failNavigate = false;
+  clock_.Advance(7000);
+  EXPECT_EQ(view_.shown.back().page.source, other + "/z.bmp");
 }
 
 TEST_F(SequencerTest, BrokenPicturesNeverPileUpMessagesAndCanBeQuit) {

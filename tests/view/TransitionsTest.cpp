@@ -76,9 +76,11 @@ TEST(Transitions, AdvancingAFrameGivesTheSameFrameAsRenderingItWhole) {
   for (const TransitionKind& kind : TransitionKinds()) {
     SCOPED_TRACE(kind.name);
     QImage frame = RenderTransition(from, to, kind.number, 0.25, kSeed);
-    for (double progress : {0.5, 0.8, 1.0}) {
-      AdvanceTransition(to, kind.number, progress, kSeed, frame, mask);
+    double since = 0.25;
+    for (double progress : {0.5, 0.5, 0.8, 1.0}) {
+      AdvanceTransition(to, kind.number, since, progress, kSeed, frame, mask);
       EXPECT_EQ(frame, RenderTransition(from, to, kind.number, progress, kSeed)) << progress;
+      since = progress;
     }
   }
 }
