@@ -117,8 +117,8 @@ class GifStream {
 // stands for its nearest screen pixel.
 class GifCanvas {
  public:
-  GifCanvas(int screenWidth, int screenHeight, QSize target) {
-    const bool small = static_cast<long>(screenWidth) * screenHeight <= kGifCanvasLimit;
+  GifCanvas(int screenWidth, int screenHeight, QSize target, long limit) {
+    const bool small = static_cast<long>(screenWidth) * screenHeight <= limit;
     width_ = small ? screenWidth : target.width();
     height_ = small ? screenHeight : target.height();
     Map(screenWidth, width_, &colOf_);
@@ -201,7 +201,8 @@ class GifPlayer : public Animation {
     if (frames_ == 0 || screenWidth <= 0 || screenHeight <= 0 || Cancelled(cancel)) return false;
     // Browsers play a NETSCAPE2.0 count of n as n repeats after the first play.
     loopCount_ = loop < 0 ? 1 : loop == 0 ? 0 : loop + 1;
-    canvas_ = std::make_unique<GifCanvas>(screenWidth, screenHeight, target_);
+    canvas_ = std::make_unique<GifCanvas>(screenWidth, screenHeight, target_,
+                                          frames_ > 1 ? kGifAnimationCanvasLimit : kGifCanvasLimit);
     Restart();
     return true;
   }

@@ -9,7 +9,7 @@ namespace kalivue {
 namespace {
 
 constexpr float kNegligible = 1e-5f;
-constexpr int kMaxPullTaps = 4;
+constexpr int kMaxPullTaps = 6;
 
 }  // namespace
 
@@ -24,16 +24,15 @@ Taps MakeTaps(int source, int target) {
     const size_t ux = static_cast<size_t>(x);
     t.offset[ux] = static_cast<int>(t.weight.size());
     if (source > target) {
-      const double a = x * scale;
-      const double b = std::min((x + 1) * scale, static_cast<double>(source));
-      int first = static_cast<int>(std::floor(a));
-      int last = std::min(static_cast<int>(std::ceil(b)), source) - 1;
+      // A tent as wide as two output pixels: it weakens detail finer than
+      // the output can show far more than a plain box, so no moire beats.
+      const double centre = (x + 0.5) * scale;
+      int first = std::max(0, static_cast<int>(std::floor(centre - scale)));
+      const int last = std::min(source - 1, static_cast<int>(std::ceil(centre + scale)));
       std::vector<float> w;
       for (int i = first; i <= last; ++i) {
-        const double cover = std::min(b, i + 1.0) - std::max(a, static_cast<double>(i));
-        w.push_back(static_cast<float>(cover / scale));
+        w.push_back(static_cast<float>(std::max(0.0, 1.0 - std::abs(i + 0.5 - centre) / scale)));
       }
-      // Slivers left by rounding would only widen the window.
       size_t lo = 0;
       size_t hi = w.size();
       while (hi - lo > 1 && w[lo] < kNegligible) ++lo;

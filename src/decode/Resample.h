@@ -8,9 +8,9 @@
 namespace kalivue {
 
 // Which source samples make one output sample, and how much each counts.
-// Reduction averages the covered area (a box filter with exact fractional
-// coverage, so a 24 MP photo shows no moire at screen size); enlargement
-// interpolates linearly.
+// Reduction uses a tent filter two output pixels wide (an area average
+// weighted towards the centre, so a 24 MP photo shows no moire at screen
+// size); enlargement interpolates linearly.
 struct Taps {
   std::vector<int> start;   // first source index of each output index
   std::vector<int> count;   // how many source indexes follow it

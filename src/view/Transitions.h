@@ -43,13 +43,13 @@ std::span<const TransitionKind> TransitionKinds();
 void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed,
                       QImage& out, RevealMask& mask);
 
+// The same, returning a new frame.
+QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
+
 // Moves `frame`, which holds this same transition (same `to`, kind and seed)
 // at progress `since`, on to `progress`. Masks only grow, so copying what the
 // mask gained from `to` is enough.
 void AdvanceTransition(const QImage& to, int kind, double since, double progress, std::uint32_t seed, QImage& frame,
                        RevealMask& mask);
-
-// The same, returning a new frame.
-QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
 
 }  // namespace kalivue

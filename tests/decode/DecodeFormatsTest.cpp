@@ -188,3 +188,25 @@ TEST(DecodeFormats, CutShortBmpKeepsTheRowsThatDecoded) {
 
 }  // namespace
 }  // namespace kalivue::test
+
+namespace kalivue::test {
+namespace {
+
+TEST(DecodeFormats, ReductionShowsFinestStripesAsEvenGrey) {
+  // One-pixel black and white columns reduced by 1.39: a box filter beats
+  // them into bands from dark to light; the page view must show flat grey.
+  const Bytes bytes = MakeBmp(BmpSpec{}, 139, 8, [](int x, int) { return x % 2 ? 0xffffffu : 0u; });
+  const DecodedPicture picture = DecodePictureBytes(bytes.data(), bytes.size(), QSize(100, 8));
+  ASSERT_FALSE(picture.image.isNull());
+  int lowest = 255, highest = 0;
+  for (int x = 1; x < 99; ++x) {
+    const int grey = picture.image.pixelColor(x, 4).green();
+    lowest = std::min(lowest, grey);
+    highest = std::max(highest, grey);
+  }
+  EXPECT_GT(lowest, 127 - 40);
+  EXPECT_LT(highest, 128 + 40);
+}
+
+}  // namespace
+}  // namespace kalivue::test
