@@ -30,7 +30,6 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzzers, ${fuzz_seconds}s each"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j"$jobs"
   scripts/run-fuzzers.sh build-fuzz "$fuzz_seconds" || status=1
 fi
 

@@ -12,7 +12,7 @@ fi
 build=$1
 seconds=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-targets=(bmp gif jpeg page)
+targets=(bmp gif jpeg page decode_bmp decode_gif decode_jpeg)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null
@@ -28,7 +28,7 @@ for name in "${targets[@]}"; do
   artifacts="$build/fuzz-artifacts/$name/"
   mkdir -p "$artifacts"
   if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/$name" >"$log" 2>&1; then
+      -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/${name#decode_}" >"$log" 2>&1; then
     result=ok
   else
     result="CRASH (see $log and $artifacts)"

@@ -185,6 +185,9 @@ static int Start(const char* pidFile, char** argv) {
   if (pid < 0) Die("fork failed");
   if (pid == 0) {
     close(ConnectionNumber(display));
+    /* Our stdout carries the figure; the viewer's chatter goes to stderr, and
+     * a caller reading our stdout to its end is not kept waiting on it. */
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     execvp(argv[0], argv);
     perror(argv[0]);
     _exit(127);

@@ -62,23 +62,24 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb 1920x1080
+exec 9>>"$work/viewers.log"  # what the viewers say
 # Keys go where the pointer is (no window manager): the middle of the screen,
 # away from Kalivue's menu corner.
 xdotool mousemove 960 540
 
 key_of() { case $1 in kalivue) echo Next ;; feh) echo space ;; nsxiv) echo n ;; esac; }
 
-# Starts viewer $1 on set $2 through the probe; prints the milliseconds.
+# Starts viewer $1 on set $2 through the probe; sets started_ms, viewer_pid.
 start_viewer() {
   local viewer=$1 folder=$cache/$2 ms
   local -a files=("$folder"/*.jpg)
   case $viewer in
-    kalivue) ms=$(cd "$folder" && "$probe" --pidfile "$work/pid" start -- "$kalivue") ;;
-    feh) ms=$("$probe" --pidfile "$work/pid" start -- feh -F -Z --hide-pointer --sort filename "$folder") ;;
-    nsxiv) ms=$("$probe" --pidfile "$work/pid" start -- nsxiv -f -b -g 1920x1080+0+0 -s f "${files[@]}") ;;
+    kalivue) ms=$(cd "$folder" && "$probe" --pidfile "$work/pid" start -- "$kalivue" 2>&9) ;;
+    feh) ms=$("$probe" --pidfile "$work/pid" start -- feh -F -Z --hide-pointer --sort filename "$folder" 2>&9) ;;
+    nsxiv) ms=$("$probe" --pidfile "$work/pid" start -- nsxiv -f -b -g 1920x1080+0+0 -s f "${files[@]}" 2>&9) ;;
   esac
   viewer_pid=$(cat "$work/pid")
-  echo "$ms"
+  started_ms=$ms
 }
 
 stop_viewer() {
@@ -105,15 +106,15 @@ for set in $sets; do
   # (a) interleaved runs, so that the machine's ups and downs hit all alike.
   for r in $(seq "$runs"); do
     for viewer in $viewers; do
-      ms=$(start_viewer $viewer "$set")
-      echo "$set $viewer start $ms" >&2
-      echo "$ms" >>"$work/start.$set.$viewer"
+      start_viewer $viewer "$set"
+      echo "$set $viewer start $started_ms" >&2
+      echo "$started_ms" >>"$work/start.$set.$viewer"
       stop_viewer
     done
   done
   # (b), (c): one settled session per viewer.
   for viewer in $viewers; do
-    ms=$(start_viewer $viewer "$set")
+    start_viewer $viewer "$set"
     sleep 2.5  # past Kalivue's two-second reveal
     for i in $(seq 10); do
       ms=$("$probe" key "$(key_of $viewer)")
@@ -138,7 +139,7 @@ done
 tick_line=
 if [ "$ticks" -gt 0 ] && [ -d "$cache/24mp" ]; then
   export KALIVUE_FRAME_LOG=$work/frames.log
-  start_viewer kalivue 24mp >/dev/null
+  start_viewer kalivue 24mp
   "$probe" --settle 2500 --timeout 15000 pagewatch "$XDG_RUNTIME_DIR/kalivue/page.htm" "$ticks" >"$work/ticks" || true
   stop_viewer
   unset KALIVUE_FRAME_LOG

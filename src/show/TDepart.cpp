@@ -123,6 +123,17 @@ void TDepart::FormPaint() {
 }
 
 void TDepart::FirstPaintSteps() {
+  // The first picture decodes in the background while the sound track opens
+  // (a large SoundFont takes a while to load), so it is ready at the first tick.
+  if (fl_.Count() > 0) {
+    try {
+      const std::string first = state_.ShowFolder + fl_.Item(0);
+      const Placement place = writer_->Fit(first);
+      wb_->Prefetch(first, place.width, place.height);
+    } catch (const std::exception&) {
+      // The first tick reports a picture that cannot be read.
+    }
+  }
   Guarded([this] {
     music_.SetUpMusic(fs_.Items());
     state_.AutoDelay = kDefaultDelay;
