@@ -3,91 +3,29 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "page/PageLines.h"
+
 namespace kalivue::test {
-namespace {
-
-constexpr const char* kScript[] = {
-    "<script language=\"JavaScript\" type=\"text/javascript\">",
-    "var message = \"Clic droit non autoris\xE9!\"",
-    "var ns4 = (document.layers)? true:false;",
-    "var ie4 = (document.all)? true:false;",
-    "var dom = (document.getElementById)? true:false; ",
-    "if (dom)",
-    "{",
-    "if (document.addEventListener)",
-    "document.addEventListener(\"mouseup\",RightMouseDisable,false);",
-    "else",
-    "document.oncontextmenu = IsForbidden;",
-    "}",
-    "else if (ie4)",
-    "{",
-    "document.onkeydown = CheckKey;",
-    "document.onmousedown = RightMouseDisable;",
-    "}",
-    "else if (ns4)",
-    "{",
-    "document.captureEvents(Event.MOUSEDOWN);",
-    "document.onmousedown = RightMouseDisable;",
-    "}",
-    "function CheckKey()",
-    "{",
-    "var MyKey = event.keyCode;",
-    "if (MyKey==93)",
-    "{",
-    "var MyValue = IsForbidden;",
-    "return false;",
-    "}",
-    "}",
-    "function RightMouseDisable(e)",
-    "{",
-    "var MyNumber=0;",
-    "if (ie4)",
-    "MyNumber = event.button;",
-    "else",
-    "MyNumber = e.which;",
-    "if (MyNumber==2||MyNumber==3)",
-    "{",
-    "var MyValue = IsForbidden();",
-    "return false;",
-    "}",
-    "else",
-    "return true;",
-    "}",
-    "function IsForbidden()",
-    "{",
-    "//  alert(message);",
-    "return false;",
-    "}",
-    "</script>",
-    "</head>",
-    "<body SCROLL=NO bgcolor=\"0\" text=\"#000000\" leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" "
-    "marginheight=\"0\">",
-};
-
-}  // namespace
 
 std::string SlidePageText(const std::optional<PagePicture>& picture, bool transition) {
+  namespace pl = pagelines;
   std::string page;
-  auto line = [&page](const std::string& text) { page += text + "\r\n"; };
-  line("<html>");
-  line("<head>");
-  line("<title>Kalivue</title>");
-  line("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
-  if (picture && transition) {
-    line("<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=23)\">");
-  }
-  for (const char* text : kScript) line(text);
+  auto line = [&page](std::string_view text) {
+    page += text;
+    page += "\r\n";
+  };
+  for (std::string_view text : pl::kHead) line(text);
+  if (picture && transition) line(pl::kTransition);
+  for (std::string_view text : pl::kScript) line(text);
   if (picture) {
     const std::string w = std::to_string(picture->width), h = std::to_string(picture->height);
-    line("<div id=\"Layer1\" style=\"position:absolute; width:" + w + "; height:" + h +
-         "; z-index:1; left:" + std::to_string(picture->left) + "; top:" + std::to_string(picture->top) +
-         "; background-color: #000000; layer-background-color: #000000; border: 1px none #000000\">");
-    line("<div align=\"center\"><img src=\"" + picture->path + "\" width=\"" + w + "\" height=\"" + h +
-         "\"></div>");
+    line(std::string(pl::kLayerOpen) + w + std::string(pl::kLayerHeight) + h + std::string(pl::kLayerLeft) +
+         std::to_string(picture->left) + std::string(pl::kLayerTop) + std::to_string(picture->top) +
+         std::string(pl::kLayerClose));
+    line(std::string(pl::kImageOpen) + pl::EscapePicturePath(picture->path) + std::string(pl::kImageWidth) + w +
+         std::string(pl::kImageHeight) + h + std::string(pl::kImageClose));
   }
-  line("</div>");
-  line("</body>");
-  line("</html>");
+  for (std::string_view text : pl::kTail) line(text);
   return page;
 }
 
