@@ -27,7 +27,8 @@ for name in "${targets[@]}"; do
   log="$build/fuzz-$name.log"
   artifacts="$build/fuzz-artifacts/$name/"
   mkdir -p "$artifacts"
-  if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  target=$(find "$build/fuzz" -type f -name "fuzz_$name" -perm -u+x | head -n 1)
+  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/${name#decode_}" >"$log" 2>&1; then
     result=ok
   else

@@ -2,9 +2,9 @@
 # Kalivue, feh and nsxiv side by side, in one run on one virtual screen
 # (Xvfb 1920x1080x24), measured from outside the programs by the screen probe:
 #   (a) process start to the first picture beginning to show, median of RUNS;
-#   (b) key press to the next picture on screen, median of ten presses made
+#   (b) key press to the next picture on screen, median of nine presses made
 #       once the viewer has settled, 1.5 s apart;
-#   (c) peak RSS (VmHWM) after those ten pictures;
+#   (c) peak RSS (VmHWM) once all ten pictures have been shown;
 # and Kalivue's automatic change (page write to first changed screen pixel).
 #
 #   side_by_side.sh [-b BUILD] [-r RUNS] [-s "wallpaper 12mp 24mp 50mp"] [-t TICKS] [-c CACHE]
@@ -74,24 +74,27 @@ start_viewer() {
   local viewer=$1 folder=$cache/$2 ms
   local -a files=("$folder"/*.jpg)
   case $viewer in
-    kalivue) ms=$(cd "$folder" && "$probe" --pidfile "$work/pid" start -- "$kalivue" 2>&9) ;;
-    feh) ms=$("$probe" --pidfile "$work/pid" start -- feh -F -Z --hide-pointer --sort filename "$folder" 2>&9) ;;
-    nsxiv) ms=$("$probe" --pidfile "$work/pid" start -- nsxiv -f -b -g 1920x1080+0+0 -s f "${files[@]}" 2>&9) ;;
+    kalivue) ms=$(cd "$folder" && "$probe" --pidfile "$work/pid" start -- "$kalivue" 2>&9 || true) ;;
+    feh) ms=$("$probe" --pidfile "$work/pid" start -- feh -F -Z --hide-pointer --sort filename "$folder" 2>&9 || true) ;;
+    nsxiv) ms=$("$probe" --pidfile "$work/pid" start -- nsxiv -f -b -g 1920x1080+0+0 -s f "${files[@]}" 2>&9 || true) ;;
   esac
   viewer_pid=$(cat "$work/pid")
   started_ms=$ms
 }
+
+# Running, not a zombie waiting for its reaper.
+alive() { [ -r /proc/"$1"/stat ] && [ "$(awk '{print $3}' /proc/"$1"/stat 2>/dev/null)" != Z ]; }
 
 stop_viewer() {
   local pid=$viewer_pid i
   [ -z "$pid" ] && return 0
   kill -TERM "$pid" 2>/dev/null || true
   for i in $(seq 60); do
-    [ -d /proc/$pid ] || break
+    alive "$pid" || break
     sleep 0.05
   done
   kill -KILL "$pid" 2>/dev/null || true
-  while [ -d /proc/$pid ]; do sleep 0.05; done
+  while alive "$pid"; do sleep 0.05; done
   viewer_pid=
   sleep 0.3
 }
@@ -116,8 +119,9 @@ for set in $sets; do
   for viewer in $viewers; do
     start_viewer $viewer "$set"
     sleep 2.5  # past Kalivue's two-second reveal
-    for i in $(seq 10); do
-      ms=$("$probe" key "$(key_of $viewer)")
+    # Nine presses show the other nine pictures (nsxiv stops at the last).
+    for i in $(seq 9); do
+      ms=$("$probe" key "$(key_of $viewer)" || true)
       echo "$set $viewer key $ms" >&2
       echo "$ms" >>"$work/key.$set.$viewer"
       sleep 1.5
@@ -129,7 +133,7 @@ for set in $sets; do
     start_ms[$set.$viewer]=$(grep -v timeout "$work/start.$set.$viewer" | median)
     key_ms[$set.$viewer]=$(grep -v timeout "$work/key.$set.$viewer" | median)
     timeouts=$(cat "$work/start.$set.$viewer" "$work/key.$set.$viewer" | grep -c timeout || true)
-    [ "$timeouts" -gt 0 ] && start_ms[$set.$viewer]+=" ($timeouts timeouts)"
+    if [ "$timeouts" -gt 0 ]; then start_ms[$set.$viewer]+=" ($timeouts timeouts)"; fi
   done
 done
 
@@ -169,12 +173,12 @@ table=$results/side_by_side.md
   echo "|---|---|---:|---:|---:|"
   for set in $sets; do
     echo "| $set | start to first picture, ms (median of $runs) | ${start_ms[$set.kalivue]} | ${start_ms[$set.feh]} | ${start_ms[$set.nsxiv]} |"
-    echo "| $set | key to next picture, ms (median of 10) | ${key_ms[$set.kalivue]} | ${key_ms[$set.feh]} | ${key_ms[$set.nsxiv]} |"
-    echo "| $set | peak RSS after ten pictures, MB | ${rss_mb[$set.kalivue]} | ${rss_mb[$set.feh]} | ${rss_mb[$set.nsxiv]} |"
+    echo "| $set | key to next picture, ms (median of 9) | ${key_ms[$set.kalivue]} | ${key_ms[$set.feh]} | ${key_ms[$set.nsxiv]} |"
+    echo "| $set | peak RSS after the ten pictures, MB | ${rss_mb[$set.kalivue]} | ${rss_mb[$set.feh]} | ${rss_mb[$set.nsxiv]} |"
     echo "| $set | djpeg -scale of the first picture, ms (reference) | $(djpeg_ms "$cache/$set/photo_0.jpg") | | |"
   done
   echo
-  [ -n "$tick_line" ] && echo "$tick_line"
+  if [ -n "$tick_line" ]; then echo "$tick_line"; fi
   echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
 } >"$table"
 cat "$table"

@@ -1,0 +1,93 @@
+#!/bin/bash
+# Long show: Kalivue on a folder mixing BMP, GIF (animated too) and JPEG of
+# many sizes, driven by Page Down every INTERVAL ms for SLIDES slides, with
+# the menu opened and closed (F1, Escape) every MENU slides. RSS, threads and
+# open file descriptors are read after the first 100 slides and at the end.
+#
+#   soak.sh [-b BUILD] [-n SLIDES] [-s] [-i INTERVAL_MS] [-m MENU] [-c CACHE]
+#
+# -s is the short run for CI (300 slides). Defaults: 10000 slides, 100 ms,
+# menu every 250 slides. Exits 1 if RSS grew by more than 5 MB, or the
+# threads or descriptors grew, or the program ended on its own.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=${KALIVUE_BUILD:-$repo/build-bench}
+[ -d "$build" ] || build=$repo/../build-bench
+slides=10000
+interval=100
+menu=250
+cache=/tmp/kalivue-bench
+while getopts "b:n:si:m:c:" opt; do
+  case $opt in
+    b) build=$OPTARG ;;
+    n) slides=$OPTARG ;;
+    s) slides=300 ;;
+    i) interval=$OPTARG ;;
+    m) menu=$OPTARG ;;
+    c) cache=$OPTARG ;;
+    *) sed -n 2,11p "$0"; exit 1 ;;
+  esac
+done
+[ "$slides" -gt 100 ] || { echo "soak: at least 101 slides" >&2; exit 1; }
+build=$(cd "$build" && pwd)
+kalivue=$build/src/app/kalivue
+probe=$build/bench/screen/kalivue_screen_probe
+for tool in "$kalivue" "$probe" "$build/bench/screen/kalivue_make_picture"; do
+  [ -x "$tool" ] || { echo "missing $tool: build kalivue, kalivue_screen_probe, kalivue_make_picture" >&2; exit 1; }
+done
+[ -f "$cache/mixed.done" ] || "$here/make_sets.sh" "$build/bench/screen/kalivue_make_picture" "$cache" >/dev/null
+
+work=$(mktemp -d /tmp/kalivue-soak.XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
+# shellcheck source=../../scripts/xvfb.sh
+source "$repo/scripts/xvfb.sh"
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb 1920x1080
+xdotool mousemove 960 540
+
+first=$(cd "$cache/mixed" && "$probe" --pidfile "$work/pid" start -- "$kalivue" 2>"$work/kalivue.log")
+pid=$(cat "$work/pid")
+echo "first picture after $first ms; pid $pid"
+sleep 2.5
+
+# Running, not a zombie waiting for its reaper.
+alive() { [ -r /proc/"$1"/stat ] && [ "$(awk '{print $3}' /proc/"$1"/stat 2>/dev/null)" != Z ]; }
+
+# Settled figures: the decodes of the last presses have finished.
+reading() {
+  sleep 2
+  alive "$pid" || { echo "soak: Kalivue ended on its own" >&2; cat "$work/kalivue.log" >&2; exit 1; }
+  rss=$(awk '/VmRSS/ {print $2}' /proc/"$pid"/status)
+  hwm=$(awk '/VmHWM/ {print $2}' /proc/"$pid"/status)
+  threads=$(awk '/Threads/ {print $2}' /proc/"$pid"/status)
+  fds=$(find /proc/"$pid"/fd -mindepth 1 -maxdepth 1 | wc -l)
+}
+
+started=$(date +%s)
+"$probe" press Next 100 "$interval"
+reading
+rss0=$rss threads0=$threads fds0=$fds
+echo "after 100 slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds"
+"$probe" press Next "$((slides - 100))" "$interval" --menu-every "$menu"
+reading
+echo "after $slides slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds (peak RSS $((hwm / 1024)) MB, $(($(date +%s) - started)) s)"
+
+status=0
+if [ $((rss - rss0)) -gt 5120 ]; then echo "soak: RSS grew by $(((rss - rss0) / 1024)) MB" >&2; status=1; fi
+if [ "$threads" -gt "$threads0" ]; then echo "soak: threads grew from $threads0 to $threads" >&2; status=1; fi
+if [ "$fds" -gt "$fds0" ]; then echo "soak: file descriptors grew from $fds0 to $fds" >&2; status=1; fi
+kill -TERM "$pid"
+for _ in $(seq 100); do alive "$pid" || break; sleep 0.05; done
+if alive "$pid"; then echo "soak: Kalivue did not end on SIGTERM" >&2; status=1; fi
+pid=
+if [ $status -eq 0 ]; then echo "soak: passed"; fi
+exit $status
