@@ -108,23 +108,23 @@ void SdlMediaPlayer::Open() {
 // decoded samples are wrapped in a plain WAV so that they play through the
 // same music stream, with the same pause and end handling.
 _Mix_Music* SdlMediaPlayer::LoadDecodedWav(const std::string& path) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec audio{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(path.c_str(), &spec, &samples, &length) == nullptr) return nullptr;
+  if (SDL_LoadWAV(path.c_str(), &audio, &samples, &length) == nullptr) return nullptr;
   unsigned formatTag = 1;  // PCM
   if (length > 0x7FFF0000u) {  // beyond what a WAV header and SDL's memory reader can hold
     SDL_FreeWAV(samples);
     return nullptr;
   }
-  if (spec.format == AUDIO_F32LSB) {
+  if (audio.format == AUDIO_F32LSB) {
     formatTag = 3;  // IEEE float
-  } else if (spec.format != AUDIO_U8 && spec.format != AUDIO_S16LSB && spec.format != AUDIO_S32LSB) {
+  } else if (audio.format != AUDIO_U8 && audio.format != AUDIO_S16LSB && audio.format != AUDIO_S32LSB) {
     SDL_FreeWAV(samples);
     return nullptr;
   }
-  const unsigned bits = SDL_AUDIO_BITSIZE(spec.format);
-  const unsigned blockAlign = spec.channels * bits / 8;
+  const unsigned bits = SDL_AUDIO_BITSIZE(audio.format);
+  const unsigned blockAlign = audio.channels * bits / 8;
   std::vector<unsigned char> wav;
   auto put = [&wav](std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -136,9 +136,9 @@ _Mix_Music* SdlMediaPlayer::LoadDecodedWav(const std::string& path) {
   tag("fmt ");
   put(16, 4);
   put(formatTag, 2);
-  put(spec.channels, 2);
-  put(static_cast<std::uint32_t>(spec.freq), 4);
-  put(static_cast<std::uint32_t>(spec.freq) * blockAlign, 4);
+  put(audio.channels, 2);
+  put(static_cast<std::uint32_t>(audio.freq), 4);
+  put(static_cast<std::uint32_t>(audio.freq) * blockAlign, 4);
   put(blockAlign, 2);
   put(bits, 2);
   tag("data");

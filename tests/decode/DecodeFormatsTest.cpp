@@ -57,12 +57,12 @@ std::vector<QuadCase> QuadCases() {
   }
 
   // Bitmaps: palette entries sit at scattered indexes to catch nibble and bit order.
-  const auto paletted = [&](const char* name, BmpSpec spec, std::array<uint32_t, 4> index) {
-    spec.palette.assign(size_t{1} << std::min(spec.bits, 8), 0x808080);
-    for (size_t q = 0; q < 4; ++q) spec.palette[index[q]] = colours[q];
+  const auto paletted = [&](const char* name, BmpSpec layout, std::array<uint32_t, 4> index) {
+    layout.palette.assign(size_t{1} << std::min(layout.bits, 8), 0x808080);
+    for (size_t q = 0; q < 4; ++q) layout.palette[index[q]] = colours[q];
     std::array<uint32_t, 4> expected;
-    for (size_t q = 0; q < 4; ++q) expected[q] = spec.palette[index[q]];
-    cases.push_back({name, [=] { return MakeBmp(spec, kW, kH, Pick(index)); }, expected, 1});
+    for (size_t q = 0; q < 4; ++q) expected[q] = layout.palette[index[q]];
+    cases.push_back({name, [=] { return MakeBmp(layout, kW, kH, Pick(index)); }, expected, 1});
   };
   BmpSpec mono = Bmp(40, 1);
   mono.palette = {kRed, kBlue};
@@ -76,8 +76,8 @@ std::vector<QuadCase> QuadCases() {
   rleTopDown.topDown = true;
   paletted("bmp rle8 top-down", rleTopDown, {5, 6, 7, 8});
 
-  const auto direct = [&](const char* name, BmpSpec spec, std::array<uint32_t, 4> raw, std::array<uint32_t, 4> expected) {
-    cases.push_back({name, [=] { return MakeBmp(spec, kW, kH, Pick(raw)); }, expected, 1});
+  const auto direct = [&](const char* name, BmpSpec layout, std::array<uint32_t, 4> raw, std::array<uint32_t, 4> expected) {
+    cases.push_back({name, [=] { return MakeBmp(layout, kW, kH, Pick(raw)); }, expected, 1});
   };
   direct("bmp 16 bit 555", Bmp(40, 16), {0x7c00, 0x03e0, 0x001f, 0x7fe0}, colours);
   BmpSpec b565 = Bmp(40, 16, 3);
@@ -159,9 +159,9 @@ TEST(DecodeFormats, TruncatedJpegShowsItsTopPart) {
 TEST(DecodeFormats, BmpRleDeltaLeavesSkippedPixelsBlack) {
   // 8 x 2, bottom row first: two red pixels, a delta of 3 right and 1 up,
   // then three green pixels on the top row.
-  BmpSpec spec = Bmp(40, 8, 1);
-  spec.palette = {0, kRed, kGreen};
-  Bytes bytes = MakeBmp(spec, 8, 2, [](int, int) { return 0u; });
+  BmpSpec layout = Bmp(40, 8, 1);
+  layout.palette = {0, kRed, kGreen};
+  Bytes bytes = MakeBmp(layout, 8, 2, [](int, int) { return 0u; });
   const size_t offset = bytes[10] | bytes[11] << 8;
   bytes.resize(offset);
   for (uint8_t b : {2, 1, 0, 2, 3, 1, 3, 2, 0, 1}) bytes.push_back(b);
@@ -176,9 +176,9 @@ TEST(DecodeFormats, BmpRleDeltaLeavesSkippedPixelsBlack) {
 }
 
 TEST(DecodeFormats, CutShortBmpKeepsTheRowsThatDecoded) {
-  BmpSpec spec = Bmp(40, 24);
-  spec.topDown = true;
-  Bytes bytes = MakeBmp(spec, 16, 16, [](int, int) { return kBlue; });
+  BmpSpec layout = Bmp(40, 24);
+  layout.topDown = true;
+  Bytes bytes = MakeBmp(layout, 16, 16, [](int, int) { return kBlue; });
   bytes.resize(bytes.size() - 16 * 48 / 2);
   const DecodedPicture picture = DecodePictureBytes(bytes.data(), bytes.size(), QSize(16, 16));
   ASSERT_FALSE(picture.image.isNull());

@@ -139,11 +139,11 @@ void Put32(Bytes* b, uint32_t v) {
   Put16(b, v >> 16);
 }
 
-Bytes EncodeRle(const BmpSpec& spec, int width, int height, const std::function<uint32_t(int, int)>& value) {
+Bytes EncodeRle(const BmpSpec& layout, int width, int height, const std::function<uint32_t(int, int)>& value) {
   Bytes out;
-  const bool four = spec.compression == 2;
+  const bool four = layout.compression == 2;
   for (int row = 0; row < height; ++row) {
-    const int y = spec.topDown ? row : height - 1 - row;
+    const int y = layout.topDown ? row : height - 1 - row;
     for (int x = 0; x < width;) {
       const uint32_t v = value(x, y);
       int n = 1;
@@ -162,24 +162,24 @@ Bytes EncodeRle(const BmpSpec& spec, int width, int height, const std::function<
 
 }  // namespace
 
-Bytes MakeBmp(const BmpSpec& spec, int width, int height, const std::function<uint32_t(int x, int y)>& value) {
-  const bool core = spec.headerSize == 12;
-  const bool fields = spec.compression == 3 || spec.compression == 6;
-  const size_t paletteBytes = spec.palette.size() * (core ? 3 : 4);
-  const size_t maskBytes = fields && spec.headerSize < 52 ? (spec.compression == 6 ? 16 : 12) : 0;
-  const uint32_t offset = static_cast<uint32_t>(14 + spec.headerSize + maskBytes + paletteBytes);
+Bytes MakeBmp(const BmpSpec& layout, int width, int height, const std::function<uint32_t(int x, int y)>& value) {
+  const bool core = layout.headerSize == 12;
+  const bool fields = layout.compression == 3 || layout.compression == 6;
+  const size_t paletteBytes = layout.palette.size() * (core ? 3 : 4);
+  const size_t maskBytes = fields && layout.headerSize < 52 ? (layout.compression == 6 ? 16 : 12) : 0;
+  const uint32_t offset = static_cast<uint32_t>(14 + layout.headerSize + maskBytes + paletteBytes);
 
   Bytes pixels;
-  if (spec.compression == 1 || spec.compression == 2) {
-    pixels = EncodeRle(spec, width, height, value);
+  if (layout.compression == 1 || layout.compression == 2) {
+    pixels = EncodeRle(layout, width, height, value);
   } else {
-    const size_t stride = ((static_cast<size_t>(width) * spec.bits + 31) / 32) * 4;
+    const size_t stride = ((static_cast<size_t>(width) * layout.bits + 31) / 32) * 4;
     for (int row = 0; row < height; ++row) {
-      const int y = spec.topDown ? row : height - 1 - row;
+      const int y = layout.topDown ? row : height - 1 - row;
       Bytes line(stride, 0);
       for (int x = 0; x < width; ++x) {
         const uint32_t v = value(x, y);
-        switch (spec.bits) {
+        switch (layout.bits) {
           case 1: line[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
           case 4: line[static_cast<size_t>(x / 2)] |= static_cast<uint8_t>((v & 15) << (x % 2 ? 0 : 4)); break;
           case 8: line[static_cast<size_t>(x)] = static_cast<uint8_t>(v); break;
@@ -204,30 +204,30 @@ Bytes MakeBmp(const BmpSpec& spec, int width, int height, const std::function<ui
   Put32(&b, static_cast<uint32_t>(offset + pixels.size()));
   Put32(&b, 0);
   Put32(&b, offset);
-  Put32(&b, static_cast<uint32_t>(spec.headerSize));
+  Put32(&b, static_cast<uint32_t>(layout.headerSize));
   if (core) {
     Put16(&b, static_cast<uint32_t>(width));
     Put16(&b, static_cast<uint32_t>(height));
     Put16(&b, 1);
-    Put16(&b, static_cast<uint32_t>(spec.bits));
+    Put16(&b, static_cast<uint32_t>(layout.bits));
   } else {
     Put32(&b, static_cast<uint32_t>(width));
-    Put32(&b, static_cast<uint32_t>(spec.topDown ? -height : height));
+    Put32(&b, static_cast<uint32_t>(layout.topDown ? -height : height));
     Put16(&b, 1);
-    Put16(&b, static_cast<uint32_t>(spec.bits));
-    Put32(&b, spec.compression);
+    Put16(&b, static_cast<uint32_t>(layout.bits));
+    Put32(&b, layout.compression);
     Put32(&b, static_cast<uint32_t>(pixels.size()));
     Put32(&b, 2835);
     Put32(&b, 2835);
-    Put32(&b, static_cast<uint32_t>(spec.palette.size()));
+    Put32(&b, static_cast<uint32_t>(layout.palette.size()));
     Put32(&b, 0);
-    if (spec.headerSize >= 52) {
-      for (int k = 0; k < (spec.headerSize >= 56 ? 4 : 3); ++k) Put32(&b, spec.masks[static_cast<size_t>(k)]);
+    if (layout.headerSize >= 52) {
+      for (int k = 0; k < (layout.headerSize >= 56 ? 4 : 3); ++k) Put32(&b, layout.masks[static_cast<size_t>(k)]);
     }
-    b.resize(14 + static_cast<size_t>(spec.headerSize), 0);
+    b.resize(14 + static_cast<size_t>(layout.headerSize), 0);
   }
-  for (size_t k = 0; k < maskBytes / 4; ++k) Put32(&b, spec.masks[k]);
-  for (uint32_t c : spec.palette) {
+  for (size_t k = 0; k < maskBytes / 4; ++k) Put32(&b, layout.masks[k]);
+  for (uint32_t c : layout.palette) {
     b.push_back(static_cast<uint8_t>(c));
     b.push_back(static_cast<uint8_t>(c >> 8));
     b.push_back(static_cast<uint8_t>(c >> 16));

@@ -41,7 +41,7 @@ struct BmpSpec {
 };
 // `value` gives a palette index (up to 8 bits), the raw pixel (16, 32 bits)
 // or 0xRRGGBB (24 bits). RLE compressions are encoded run by run.
-Bytes MakeBmp(const BmpSpec& spec, int width, int height, const std::function<uint32_t(int x, int y)>& value);
+Bytes MakeBmp(const BmpSpec& layout, int width, int height, const std::function<uint32_t(int x, int y)>& value);
 
 std::string WriteFile(const std::string& folder, const std::string& name, const Bytes& bytes);
 

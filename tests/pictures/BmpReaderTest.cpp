@@ -15,7 +15,7 @@ const testing::Reader kRead = [](ByteSource& s) { return ReadBmpSize(s); };
 
 struct ValidBmp {
   const char* name;
-  BmpSpec spec;
+  BmpSpec layout;
   int width;
   int height;
 };
@@ -45,7 +45,7 @@ TEST(BmpReader, EveryHeaderDepthAndCompressionGivesItsSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSize(kRead, MakeBmp(c.spec), c.width, c.height);
+    ExpectSize(kRead, MakeBmp(c.layout), c.width, c.height);
   }
 }
 

@@ -16,7 +16,7 @@ const testing::Reader kRead = [](ByteSource& s) { return ReadGifSize(s); };
 TEST(GifReader, GivesTheLogicalScreenSizeOfEveryKind) {
   const struct {
     const char* name;
-    GifSpec spec;
+    GifSpec layout;
     int width;
     int height;
   } cases[] = {
@@ -32,7 +32,7 @@ TEST(GifReader, GivesTheLogicalScreenSizeOfEveryKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSize(kRead, MakeGif(c.spec), c.width, c.height);
+    ExpectSize(kRead, MakeGif(c.layout), c.width, c.height);
   }
 }
 

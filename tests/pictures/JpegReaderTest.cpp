@@ -31,7 +31,7 @@ std::size_t FirstScanData(const std::string& jpeg) {
 TEST(JpegReader, GivesTheFrameSizeOfEveryKind) {
   const struct {
     const char* name;
-    JpegSpec spec;
+    JpegSpec layout;
     int width;
     int height;
   } cases[] = {
@@ -43,7 +43,7 @@ TEST(JpegReader, GivesTheFrameSizeOfEveryKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSize(kRead, MakeJpeg(c.spec), c.width, c.height);
+    ExpectSize(kRead, MakeJpeg(c.layout), c.width, c.height);
   }
 }
 

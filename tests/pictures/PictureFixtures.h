@@ -19,7 +19,7 @@ struct BmpSpec {
 
 // A whole bitmap file: file header, info header, masks, colour table and
 // pixel data (RLE data for RLE compressions).
-std::string MakeBmp(const BmpSpec& spec);
+std::string MakeBmp(const BmpSpec& layout);
 
 struct JpegSpec {
   int width = 16;
@@ -30,7 +30,7 @@ struct JpegSpec {
   bool noise = false;               // busy content, as photographs have
   std::size_t metadataBytes = 0;    // an APP1 segment of this size, as cameras write
 };
-std::string MakeJpeg(const JpegSpec& spec);
+std::string MakeJpeg(const JpegSpec& layout);
 
 struct GifSpec {
   int screenWidth = 10;
@@ -43,7 +43,7 @@ struct GifSpec {
   bool gif87 = false;
   bool noise = false;
 };
-std::string MakeGif(const GifSpec& spec);
+std::string MakeGif(const GifSpec& layout);
 
 // Writes bytes to a file, replacing it. Aborts the test program on failure.
 void WriteFile(const std::string& path, const std::string& bytes);
