@@ -1,6 +1,7 @@
 // Kalivue: a full-screen slideshow of the pictures of the folder it starts in.
 #include <fcntl.h>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <QApplication>
@@ -40,6 +41,12 @@ void QuitOnSignals(kalivue::TDepart& depart) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without any display Qt would abort; say so plainly instead.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fputs("Kalivue : aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY).\n", stderr);
+    return 1;
+  }
   // The show takes no arguments; Qt's own are not ours to offer either.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
