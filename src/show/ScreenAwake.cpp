@@ -21,7 +21,9 @@ ScreenAwake::ScreenAwake() : state_(std::make_shared<State>()) {}
 ScreenAwake::~ScreenAwake() { Release(); }
 
 void ScreenAwake::Hold(const QString& reason) {
-  if (state_->asked) return;
+  // Without a session bus address Qt would try to start one (a fork and a
+  // wait): a desktop session always has the address.
+  if (state_->asked || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   state_->asked = true;

@@ -62,6 +62,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend)
                                                       [this] { EndShow(); }});
   music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
   FormCreate();
+  DecodeFirstPicture();
 
   pointerIdle_.setSingleShot(true);
   pointerIdle_.setInterval(kPointerIdleMs);
@@ -107,7 +108,6 @@ void TDepart::FormCreate() {
   cache_->setAttribute(Qt::WA_TransparentForMouseEvents);
   wb_->setGeometry(0, 0, 41, 41);
   wb_->lower();
-  awake_.Hold(QStringLiteral("Diaporama en cours"));
 }
 
 void TDepart::paintEvent(QPaintEvent* event) {
@@ -123,23 +123,26 @@ void TDepart::FormPaint() {
 }
 
 void TDepart::FirstPaintSteps() {
-  // The first picture decodes in the background while the sound track opens
-  // (a large SoundFont takes a while to load), so it is ready at the first tick.
-  if (fl_.Count() > 0) {
-    try {
-      const std::string first = state_.ShowFolder + fl_.Item(0);
-      const Placement place = writer_->Fit(first);
-      wb_->Prefetch(first, place.width, place.height);
-    } catch (const std::exception&) {
-      // The first tick reports a picture that cannot be read.
-    }
-  }
   Guarded([this] {
     music_.SetUpMusic(fs_.Items());
     state_.AutoDelay = kDefaultDelay;
     MarkOnly(*pop_, RadioItem::d10s);
     sequencer_->StartShow();
   });
+  awake_.Hold(QStringLiteral("Diaporama en cours"));
+}
+
+void TDepart::DecodeFirstPicture() {
+  // The first picture decodes in the background while the window comes up
+  // and the sound track opens, so that it is ready at the first tick.
+  if (fl_.Count() == 0) return;
+  try {
+    const std::string first = state_.ShowFolder + fl_.Item(0);
+    const Placement place = writer_->Fit(first);
+    wb_->Prefetch(first, place.width, place.height);
+  } catch (const std::exception&) {
+    // The first tick reports a picture that cannot be read.
+  }
 }
 
 template <typename Handler>
