@@ -48,9 +48,9 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend)
   setMouseTracking(true);
   try {
     pagePath_ = SlidePagePath();
-  } catch (const std::exception&) {
-    // Every page write then fails and says why; the screen still comes up.
-    pagePath_.clear();
+  } catch (const std::exception& error) {
+    // The screen still comes up; the show's start then says why it cannot.
+    pagePathError_ = error.what();
   }
   writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, pagePath_, CurrentScreenSize,
                                          [this] { return pop_->Zoomautomatique1->isChecked(); });
@@ -127,6 +127,7 @@ void TDepart::FirstPaintSteps() {
     music_.SetUpMusic(fs_.Items());
     state_.AutoDelay = kDefaultDelay;
     MarkOnly(*pop_, RadioItem::d10s);
+    if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
     sequencer_->StartShow();
   });
   awake_.Hold(QStringLiteral("Diaporama en cours"));

@@ -89,6 +89,7 @@ class TDepart final : public QWidget {
   FileList fs_;
   PictureHolder im_;
   std::string pagePath_;
+  std::string pagePathError_;  // why no safe page path could be had
   std::unique_ptr<PageWriter> writer_;
   ShowMenu* pop_;
   QWidget* trait_;
