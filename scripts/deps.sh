@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kalivue needs that are not there yet.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|test|bench
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgif-dev libsdl2-mixer-dev
        libgtest-dev xvfb xauth imagemagick)
 run=(fluid-soundfont-gm x11-apps)
 test=(timgm6mb-soundfont xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
-      dbus-daemon dbus-bin libbenchmark-dev libx11-dev bc)
+      dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxtst-dev bc)
+bench=(feh nsxiv gnuplot-nox)
 
 case "${1:-run}" in
   run) wanted=("${build[@]}" "${run[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  bench) wanted=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()
