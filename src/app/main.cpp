@@ -1,5 +1,6 @@
 // Kalivue: a full-screen slideshow of the pictures of the folder it starts in.
 #include <fcntl.h>
+#include <malloc.h>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     std::fputs("Kalivue : aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY).\n", stderr);
     return 1;
   }
+  // Picture buffers of many megabytes come and go at every slide: past 1 MB
+  // they go straight to the system, so a long show does not fragment the heap.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // The show takes no arguments; Qt's own are not ours to offer either.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);

@@ -1,5 +1,7 @@
 #include "view/PageView.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +183,8 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
       t.from = std::exchange(composed_, QImage());
       composedProgress_ = -1.0;
       if (t.from.size() != FrameSize()) t.from = FrameOf(shown_);
+      RecycleFrame(std::move(transition_->from));
+      RecycleFrame(std::move(transition_->to));
     } else {
       t.from = FrameOf(shown_);
     }
@@ -192,15 +196,23 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     t.seed = QRandomGenerator::global()->generate();
     // The first frame: allocating and touching it here keeps its page faults
     // out of the clocked frames.
-    composed_ = t.from.copy();
+    composed_ = TakeFrame();
+    if (composed_.sizeInBytes() == t.from.sizeInBytes())
+      std::memcpy(composed_.bits(), t.from.constBits(), static_cast<size_t>(t.from.sizeInBytes()));
+    else
+      composed_ = t.from.copy();
     composedProgress_ = 0.0;
     lastKind_ = t.kind;
     t.started.start();
     transition_ = std::move(t);
     frameTimer_.start();
   } else {
+    if (transition_) {
+      RecycleFrame(std::move(transition_->from));
+      RecycleFrame(std::move(transition_->to));
+    }
     transition_.reset();
-    composed_ = QImage();
+    RecycleFrame(std::exchange(composed_, QImage()));
     composedProgress_ = -1.0;
     frameTimer_.stop();
     shown_ = std::move(next);
@@ -228,8 +240,26 @@ void PageView::DrawPicture(QPainter& painter, const Shown& shown) const {
   }
 }
 
-QImage PageView::FrameOf(const Shown& shown) const {
-  QImage frame(FrameSize(), QImage::Format_RGB32);
+QImage PageView::TakeFrame() {
+  const QSize size = FrameSize();
+  for (auto it = spareFrames_.begin(); it != spareFrames_.end(); ++it)
+    if (it->size() == size && it->isDetached()) {
+      QImage frame = std::move(*it);
+      spareFrames_.erase(it);
+      return frame;
+    }
+  return QImage(size, QImage::Format_RGB32);
+}
+
+void PageView::RecycleFrame(QImage&& frame) {
+  // Fresh 8 MB frames cost tens of milliseconds of first touches at every
+  // transition start, and fragment the heap over a long show: reuse them.
+  if (frame.isNull() || frame.format() != QImage::Format_RGB32 || frame.size() != FrameSize()) return;
+  if (spareFrames_.size() < kSpareFrames) spareFrames_.push_back(std::move(frame));
+}
+
+QImage PageView::FrameOf(const Shown& shown) {
+  QImage frame = TakeFrame();
   frame.fill(Qt::black);
   QPainter painter(&frame);
   DrawPicture(painter, shown);
@@ -291,8 +321,10 @@ void PageView::FrameTick() {
 void PageView::EndTransition() {
   frameTimer_.stop();
   if (!transition_) return;
+  RecycleFrame(std::move(transition_->from));
+  RecycleFrame(std::move(transition_->to));
   transition_.reset();
-  composed_ = QImage();
+  RecycleFrame(std::exchange(composed_, QImage()));
   composedProgress_ = -1.0;
   mask_ = RevealMask();
   update();

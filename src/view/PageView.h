@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -91,7 +92,9 @@ class PageView : public QWidget, public SlideView {
   void OnDecoded(const DecodeKey& key);
   void Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture);
   QSize FrameSize() const;
-  QImage FrameOf(const Shown& shown) const;
+  QImage FrameOf(const Shown& shown);
+  QImage TakeFrame();
+  void RecycleFrame(QImage&& frame);
   void DrawPicture(QPainter& painter, const Shown& shown) const;
   double Progress() const;
   void EndTransition();
@@ -106,6 +109,8 @@ class PageView : public QWidget, public SlideView {
   std::optional<Pending> pending_;
   std::optional<Transition> transition_;
   QImage composed_;  // the transition frame last drawn
+  static constexpr size_t kSpareFrames = 3;
+  std::vector<QImage> spareFrames_;  // whole frames kept for the next transition
   double composedProgress_ = -1.0;  // its progress; below 0 when it holds no frame of this transition
   RevealMask mask_;
   QTimer frameTimer_;
