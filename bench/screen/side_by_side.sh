@@ -73,6 +73,7 @@ key_of() { case $1 in kalivue) echo Next ;; feh) echo space ;; nsxiv) echo n ;; 
 start_viewer() {
   local viewer=$1 folder=$cache/$2 ms
   local -a files=("$folder"/*.jpg)
+  rm -f "$work/pid"
   case $viewer in
     kalivue) ms=$(cd "$folder" && "$probe" --pidfile "$work/pid" start -- "$kalivue" 2>&9 || true) ;;
     feh) ms=$("$probe" --pidfile "$work/pid" start -- feh -F -Z --hide-pointer --sort filename "$folder" 2>&9 || true) ;;
@@ -186,7 +187,7 @@ cat "$table"
 if command -v gnuplot >/dev/null; then
   data=$results/side_by_side.dat
   {
-    echo "set kalivue_start feh_start nsxiv_start kalivue_key feh_key nsxiv_key kalivue_rss feh_rss nsxiv_rss"
+    echo "# set kalivue_start feh_start nsxiv_start kalivue_key feh_key nsxiv_key kalivue_rss feh_rss nsxiv_rss"
     for set in $sets; do
       line=$set
       for m in start key rss; do
@@ -215,7 +216,7 @@ set title "Start to first picture (ms, median)"
 plot "$data" using 2:xtic(1) title "Kalivue", "" using 3 title "feh", "" using 4 title "nsxiv"
 set title "Key to next picture (ms, median)"
 plot "$data" using 5:xtic(1) title "Kalivue", "" using 6 title "feh", "" using 7 title "nsxiv"
-set title "Peak RSS after ten pictures (MB)"
+set title "Peak RSS once the ten pictures were shown (MB)"
 plot "$data" using 8:xtic(1) title "Kalivue", "" using 9 title "feh", "" using 10 title "nsxiv"
 unset multiplot
 EOF

@@ -7,7 +7,8 @@
 #   soak.sh [-b BUILD] [-n SLIDES] [-s] [-i INTERVAL_MS] [-m MENU] [-c CACHE]
 #
 # -s is the short run for CI (300 slides). Defaults: 10000 slides, 100 ms,
-# menu every 250 slides. Exits 1 if RSS grew by more than 5 MB, or the
+# menu every 250 slides. The count is rounded down to 100 plus whole rounds
+# of the folder, so that every reading is taken on the same picture. Exits 1 if RSS grew by more than 5 MB, or the
 # threads or descriptors grew, or the program ended on its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -77,8 +78,23 @@ started=$(date +%s)
 reading
 rss0=$rss threads0=$threads fds0=$fds
 echo "after 100 slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds"
-"$probe" press Next "$((slides - 100))" "$interval" --menu-every "$menu"
-reading
+# What the show holds depends on the picture it is at: every reading is
+# taken on the same picture, so legs are whole rounds of the folder and the
+# slide count is rounded down to 100 plus whole rounds.
+pictures=$(find "$cache/mixed" -maxdepth 1 \( -name '*.jpg' -o -name '*.gif' -o -name '*.bmp' \) | wc -l)
+slides=$((100 + (slides - 100) / pictures * pictures))
+[ "$slides" -gt 100 ] || slides=$((100 + pictures))
+round_leg=$((1000 / pictures * pictures))
+# In legs of about 1000 slides, each followed by a reading, to show the trend.
+done_slides=100
+while [ "$done_slides" -lt "$slides" ]; do
+  leg=$((slides - done_slides))
+  [ "$leg" -gt "$round_leg" ] && leg=$round_leg
+  "$probe" press Next "$leg" "$interval" --menu-every "$menu"
+  done_slides=$((done_slides + leg))
+  reading
+  [ "$done_slides" -lt "$slides" ] && echo "after $done_slides slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds"
+done
 echo "after $slides slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds (peak RSS $((hwm / 1024)) MB, $(($(date +%s) - started)) s)"
 
 status=0
