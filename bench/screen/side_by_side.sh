@@ -47,29 +47,13 @@ for set in $sets; do
 done
 results=$repo/bench/results
 mkdir -p "$results"
-work=$(mktemp -d /tmp/kalivue-side.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-
-# shellcheck source=../../scripts/xvfb.sh
-source "$repo/scripts/xvfb.sh"
-viewer_pid=
-cleanup() {
-  [ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb 1920x1080
+source "$here/session.sh"
+start_session side
 exec 9>>"$work/viewers.log"  # what the viewers say
-# Keys go where the pointer is (no window manager): the middle of the screen,
-# away from Kalivue's menu corner.
-xdotool mousemove 960 540
 
 key_of() { case $1 in kalivue) echo Next ;; feh) echo space ;; nsxiv) echo n ;; esac; }
 
-# Starts viewer $1 on set $2 through the probe; sets started_ms, viewer_pid.
+# Starts viewer $1 on set $2 through the probe; sets started_ms, watched_pid.
 start_viewer() {
   local viewer=$1 folder=$cache/$2 ms
   local -a files=("$folder"/*.jpg)
@@ -79,7 +63,7 @@ start_viewer() {
     feh) ms=$("$probe" --pidfile "$work/pid" start -- feh -F -Z --hide-pointer --sort filename "$folder" 2>&9 || true) ;;
     nsxiv) ms=$("$probe" --pidfile "$work/pid" start -- nsxiv -f -b -g 1920x1080+0+0 -s f "${files[@]}" 2>&9 || true) ;;
   esac
-  viewer_pid=$(cat "$work/pid")
+  watched_pid=$(cat "$work/pid")
   started_ms=$ms
 }
 
@@ -87,7 +71,7 @@ start_viewer() {
 alive() { [ -r /proc/"$1"/stat ] && [ "$(awk '{print $3}' /proc/"$1"/stat 2>/dev/null)" != Z ]; }
 
 stop_viewer() {
-  local pid=$viewer_pid i
+  local pid=$watched_pid i
   [ -z "$pid" ] && return 0
   kill -TERM "$pid" 2>/dev/null || true
   for i in $(seq 60); do
@@ -96,7 +80,7 @@ stop_viewer() {
   done
   kill -KILL "$pid" 2>/dev/null || true
   while alive "$pid"; do sleep 0.05; done
-  viewer_pid=
+  watched_pid=
   sleep 0.3
 }
 
@@ -127,7 +111,7 @@ for set in $sets; do
       echo "$ms" >>"$work/key.$set.$viewer"
       sleep 1.5
     done
-    rss_mb[$set.$viewer]=$(awk '/VmHWM/ {printf "%.0f", $2/1024}' /proc/"$viewer_pid"/status)
+    rss_mb[$set.$viewer]=$(awk '/VmHWM/ {printf "%.0f", $2/1024}' /proc/"$watched_pid"/status)
     stop_viewer
   done
   for viewer in $viewers; do

@@ -39,24 +39,12 @@ for tool in "$kalivue" "$probe" "$build/bench/screen/kalivue_make_picture"; do
 done
 [ -f "$cache/mixed.done" ] || "$here/make_sets.sh" "$build/bench/screen/kalivue_make_picture" "$cache" >/dev/null
 
-work=$(mktemp -d /tmp/kalivue-soak.XXXXXX)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-# shellcheck source=../../scripts/xvfb.sh
-source "$repo/scripts/xvfb.sh"
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb 1920x1080
-xdotool mousemove 960 540
+source "$here/session.sh"
+start_session soak
 
 first=$(cd "$cache/mixed" && "$probe" --pidfile "$work/pid" start -- "$kalivue" 2>"$work/kalivue.log")
 pid=$(cat "$work/pid")
+watched_pid=$pid
 echo "first picture after $first ms; pid $pid"
 sleep 2.5
 
@@ -104,6 +92,6 @@ if [ "$fds" -gt "$fds0" ]; then echo "soak: file descriptors grew from $fds0 to 
 kill -TERM "$pid"
 for _ in $(seq 100); do alive "$pid" || break; sleep 0.05; done
 if alive "$pid"; then echo "soak: Kalivue did not end on SIGTERM" >&2; status=1; fi
-pid=
+watched_pid=
 if [ $status -eq 0 ]; then echo "soak: passed"; fi
 exit $status

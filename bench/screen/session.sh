@@ -1,0 +1,26 @@
+# Sourced by side_by_side.sh and soak.sh: a work folder with a private page
+# folder and silent audio, one Xvfb 1920 x 1080, all removed on exit. The
+# caller keeps the pid of the program it watches in watched_pid, which the
+# clean-up ends. Needs $repo.
+
+# start_session NAME: sets work, DISPLAY and the exit trap.
+start_session() {
+  work=$(mktemp -d "/tmp/kalivue-$1.XXXXXX")
+  export XDG_RUNTIME_DIR=$work/runtime
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  export SDL_AUDIODRIVER=dummy
+  # shellcheck source=../../scripts/xvfb.sh
+  source "$repo/scripts/xvfb.sh"
+  watched_pid=
+  trap end_session EXIT
+  start_xvfb 1920x1080
+  # Keys go where the pointer is (no window manager): the middle of the
+  # screen, away from Kalivue's menu corner.
+  xdotool mousemove 960 540
+}
+
+end_session() {
+  if [ -n "${watched_pid:-}" ]; then kill -KILL "$watched_pid" 2>/dev/null || true; fi
+  stop_xvfb
+  rm -rf "$work"
+}
