@@ -1,5 +1,7 @@
 #include "app/ErrorHandler.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -20,6 +22,8 @@ QString ErrorBoxText(const QString& message) {
 
 void HandleError(const QString& message) {
   const QString text = ErrorBoxText(message);
+  // Also for a terminal or the session's log, where the box leaves no trace.
+  std::fprintf(stderr, "Kalivue : %s\n", text.toLocal8Bit().constData());
   if (Reporter()) {
     Reporter()(text);
     return;

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,8 +125,11 @@ void TDepart::FormPaint() {
 }
 
 void TDepart::FirstPaintSteps() {
+  // A sound track that cannot be opened is reported, and the pictures are
+  // shown all the same: the music stays marked on and its toggles report
+  // that no track is open.
+  Guarded([this] { music_.SetUpMusic(fs_.Items()); });
   Guarded([this] {
-    music_.SetUpMusic(fs_.Items());
     state_.AutoDelay = kDefaultDelay;
     MarkOnly(*pop_, RadioItem::d10s);
     if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
@@ -283,6 +288,12 @@ void TDepart::Infos1Click() {
 }
 
 void TDepart::ChdClick() {
+  // Qt's own picker keeps its history in the user's settings: it goes into
+  // the page folder, the one place the show writes to.
+  if (!pagePath_.empty()) {
+    const QString pageFolder = QFileInfo(QFile::decodeName(pagePath_.c_str())).path();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pageFolder);
+  }
   const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisissez un dossier :"), QString(),
                                                            QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;

@@ -11,6 +11,10 @@ test_name=$(basename "$0" .sh)
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A home of its own, to see that the program writes nothing there.
+export HOME=$work/home
+mkdir "$HOME"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
 export SDL_AUDIODRIVER=dummy
 page=$XDG_RUNTIME_DIR/kalivue/page.htm
 kalivue_pid=
@@ -103,3 +107,59 @@ show_window() {
 
 # window_close: asks the show screen to close as a window manager would.
 window_close() { "$E2E_TOOLS/send-close" "$(show_window)"; }
+
+# --- Hostile folders -------------------------------------------------------
+
+# make_hostile SET...: the prepared folders under $work/hostile.
+make_hostile() {
+  "$here/hostile/make_folders.sh" "$E2E_TOOLS/make-hostile-folders" "$work/hostile" "$@"
+}
+
+# fingerprint FOLDER: every entry's name, kind, size, time, inode and link
+# target, and every regular file's content, to show nothing was changed.
+fingerprint() {
+  (
+    cd "$1"
+    find . -printf '%p|%y|%s|%T@|%i|%l\n' | LC_ALL=C sort
+    find . -type f -readable -print0 | LC_ALL=C sort -z | xargs -0r md5sum
+  ) | md5sum
+}
+
+# The messages the program has reported so far, a line each.
+messages() { grep -a '^Kalivue : ' "$work/kalivue.log" || true; }
+message_count() { messages | wc -l; }
+
+# message_box: the id of the error box, a window titled "Kalivue" that is
+# neither the show screen nor the control bar (258 x 33).
+message_box() {
+  local id show
+  show=$(show_window)
+  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
+    [ "$id" = "$show" ] && continue
+    xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$' && continue
+    echo "$id"
+    return
+  done
+  return 1
+}
+
+# close_box: answers the error box with Return.
+close_box() {
+  local id
+  wait_for 5 message_box >/dev/null || fail "no error box came up"
+  id=$(message_box)
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$id"
+  sleep 0.2
+  xdotool key Return
+  wait_for 5 eval '! message_box >/dev/null' || fail "the error box did not close"
+}
+
+# nothing_written_outside_page_folder: the home and runtime folders hold
+# nothing but the page folder.
+nothing_written_outside_page_folder() {
+  local extra
+  extra=$(find "$HOME" "$XDG_RUNTIME_DIR" -mindepth 1 -not -path "$XDG_RUNTIME_DIR/kalivue" -not -path "$XDG_RUNTIME_DIR/kalivue/*")
+  [ -z "$extra" ] || fail "files written outside the page folder: $extra"
+}

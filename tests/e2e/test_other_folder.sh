@@ -38,4 +38,6 @@ grep -aq "src=\"$second/z.jpg\"" "$page" || fail "the picture path is not the ch
 
 key Escape
 wait_end 10
+# The picker's own history stays in the page folder.
+nothing_written_outside_page_folder
 echo "ok"

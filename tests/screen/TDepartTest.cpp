@@ -51,10 +51,11 @@ class ShowScreen : public ::testing::Test {
 
   // The show screen in a folder of `pictures` pictures, shown, its first
   // paint done: the black page is up and the first tick 100 ms away.
-  void Start(int pictures) {
+  void Start(int pictures, const char* soundFile = nullptr) {
     const fs::path folder = root_ / "pictures";
     fs::create_directories(folder);
     for (int i = 0; i < pictures; ++i) WriteBmp(folder / (std::string(1, char('a' + i)) + ".bmp"));
+    if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
     depart_ = std::make_unique<TDepart>(clock_.MakeBackend());
     bar_ = std::make_unique<Tcommandes>(depart_->Timer1(), depart_->State(), depart_->Pop(),
@@ -102,6 +103,22 @@ TEST_F(ShowScreen, FirstPaintMarksTheDefaultDelayAndStartsTheShow) {
   EXPECT_EQ(Index(), 0);
   EXPECT_EQ(depart_->Timer1().Interval(), 7000);
   EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ShowScreen, ASoundTrackThatCannotOpenIsReportedAndThePicturesAreShownAllTheSame) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Start(2, "broken.wav");
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(OnlyMarked(RadioItem::d10s));
+  EXPECT_TRUE(depart_->Pop().Ambiancesonore1->isChecked());
+  EXPECT_TRUE(bar_->MusicButtonEnabled());
+  clock_.Advance(100);
+  EXPECT_EQ(Index(), 0);
+  clock_.Advance(7000);
+  EXPECT_EQ(Index(), 1);
+  depart_->Ambiancesonore1Click();
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(errors_.back(), QStringLiteral("Aucun périphérique MCI ouvert."));
 }
 
 TEST_F(ShowScreen, EachDelayItemSetsItsIntervalItsMarkAndRestartsTheCountdown) {

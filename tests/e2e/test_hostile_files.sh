@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Pictures that vanish or change kind once the folder is listed: each gives
+# its message and the show goes on. Pipes, devices, link loops, dangling
+# links and links to folders named like pictures are never listed, so never
+# opened. An unreadable folder chosen in the picker shows black.
+source "$(dirname "$0")/lib.sh"
+
+make_hostile files
+folder=$work/hostile/files
+
+on_bar() {
+  local id
+  xdotool mousemove 774 751
+  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
+    xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$' && xdotool windowfocus --sync "$id"
+  done
+}
+
+start_kalivue "$folder"
+wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
+key F1
+sleep 0.5
+key m
+sleep 0.5
+on_bar
+
+# The folder is listed: now its files change under the program.
+rm "$folder/b-deleted.jpg"
+rm "$folder/c-becomes-folder.jpg" && mkdir "$folder/c-becomes-folder.jpg"
+rm "$folder/d-becomes-pipe.jpg" && mkfifo "$folder/d-becomes-pipe.jpg"
+chmod 000 "$folder/e-unreadable.jpg"
+rm "$folder/f-becomes-link-loop.jpg" && ln -s f-becomes-link-loop.jpg "$folder/f-becomes-link-loop.jpg"
+before=$(fingerprint "$folder")
+
+for name in b-deleted c-becomes-folder d-becomes-pipe e-unreadable f-becomes-link-loop; do
+  seen=$(message_count)
+  key Next
+  if [ "$name" = e-unreadable ] && [ "$(id -u)" -eq 0 ]; then
+    # Mode bits do not stop root: the picture shows.
+    wait_for 5 page_shows "$name.jpg" || fail "$name.jpg was not shown"
+    continue
+  fi
+  wait_for 5 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$name.jpg gave no message"
+  [ "$(messages | tail -n 1)" = "Kalivue : Impossible d'ouvrir le fichier $folder/$name.jpg." ] ||
+    fail "$name.jpg gave \"$(messages | tail -n 1)\""
+  close_box
+  on_bar
+  running || fail "the program ended at $name.jpg"
+done
+key Next
+wait_for 5 page_shows z.jpg || fail "z.jpg did not follow"
+key Next
+wait_for 5 page_shows a.jpg || fail "a pipe, device or link named like a picture was listed"
+[ "$(fingerprint "$folder")" = "$before" ] || fail "a file of the folder was changed"
+
+if [ "$(id -u)" -ne 0 ]; then
+  locked=$work/locked
+  mkdir "$locked"
+  cp "$folder/a.jpg" "$locked/"
+  chmod 000 "$locked"
+  key Escape
+  sleep 0.5
+  xdotool mousemove 512 384
+  key F1
+  sleep 0.5
+  key a
+  sleep 1
+  xdotool type --delay 5 "$locked"
+  key Return
+  sleep 2
+  running || fail "an unreadable folder ended the program"
+  grep -aq '<img' "$page" && fail "an unreadable folder showed a picture"
+  screen_colour 512 384 0,0,0 || fail "an unreadable folder did not show black"
+  chmod 700 "$locked"
+else
+  echo "the unreadable folder is not tried as root (mode bits do not stop root)"
+  key Escape
+  sleep 0.5
+  xdotool mousemove 512 384
+fi
+
+key Escape
+wait_end 10
+nothing_written_outside_page_folder
+echo "ok"

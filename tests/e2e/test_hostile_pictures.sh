@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Broken, unusual and very large pictures, stepped through one by one in
+# manual mode: each good one shows its colour, each unreadable one gives its
+# message and the show goes on; no file of the folder changes.
+source "$(dirname "$0")/lib.sh"
+
+make_hostile pictures
+folder=$work/hostile/pictures
+before=$(fingerprint "$folder")
+
+# The control bar takes the keys in manual mode; it stands at 766, 735.
+on_bar() {
+  local id
+  xdotool mousemove 774 751
+  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
+    xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$' && xdotool windowfocus --sync "$id"
+  done
+}
+
+# centre_shows "R,G,B|R,G,B": one of the colours is at the screen's centre.
+centre_shows() {
+  local file=$work/probe.png colour
+  import -display "$DISPLAY" -window root "$file"
+  local seen
+  seen=$(pixel "$file" 512 384)
+  for colour in ${1//|/ }; do near "$seen" "$colour" && return 0; done
+  return 1
+}
+
+start_kalivue "$folder"
+first=1
+while IFS=$'\t' read -r name expect; do
+  seen=$(message_count)
+  if ((first)); then
+    first=0
+    wait_for 5 page_shows "$name" || fail "$name did not come first"
+    key F1
+    sleep 0.5
+    key m
+    sleep 0.5
+    on_bar
+  else
+    key Next
+  fi
+  case $expect in
+    message\ *)
+      wait_for 5 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$name gave no message"
+      last=$(messages | tail -n 1)
+      [[ ${last#Kalivue : } =~ ${expect#message } ]] || fail "$name gave \"$last\""
+      close_box
+      on_bar
+      ;;
+    colour\ *)
+      wait_for 10 centre_shows "${expect#colour }" || fail "$name is not shown in its colour"
+      ;;
+    survives)
+      wait_for 5 page_shows "$name" || fail "$name gave no page"
+      sleep 1
+      ;;
+  esac
+  running || fail "the program ended at $name"
+  [ "$(message_count)" -le $((seen + 1)) ] || fail "$name gave more than one message"
+  if [[ $expect != message\ * ]]; then
+    [ "$(message_count)" -eq "$seen" ] || fail "$name gave a message: $(messages | tail -n 1)"
+  fi
+done <"$folder.cases"
+shot last >/dev/null
+
+key Escape
+sleep 0.5
+xdotool mousemove 512 384
+key Escape
+wait_end 10
+[ "$(fingerprint "$folder")" = "$before" ] || fail "a file of the folder was changed"
+nothing_written_outside_page_folder
+echo "ok"
