@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +35,17 @@ std::string AbsolutePath(const std::string& name) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(name, error);
   return error ? name : path.lexically_normal().string();
+}
+
+// A standard MIDI file, bare or in a RIFF "RMID" wrapper.
+bool LooksLikeMidi(const std::string& path) {
+  unsigned char head[12] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (got >= 4 && std::memcmp(head, "MThd", 4) == 0) return true;
+  return got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
 }
 
 }  // namespace
@@ -97,6 +109,13 @@ void SdlMediaPlayer::Open() {
       const std::string error = text != nullptr && *text != '\0' ? text : "Code d'erreur inconnu";
       music_ = LoadDecodedWav(path);
       if (music_ == nullptr) throw MediaError(error);
+    }
+    // FluidSynth takes any file named .mid and fails only when it plays,
+    // which would then fail again at every loop.
+    if (Mix_GetMusicType(music_) == MUS_MID && !LooksLikeMidi(path)) {
+      Mix_FreeMusic(music_);
+      music_ = nullptr;
+      throw MediaError("Not a MIDI file: '" + fileName_ + "'");
     }
   }
   openedPath_ = path;

@@ -25,8 +25,9 @@ std::string PageFileMessage(int error) {
     case EPERM:
     case EROFS:
     // The page is opened without following links: a link at its path is
-    // refused as a file we may not write.
+    // refused as a file we may not write, and so is a folder.
     case ELOOP:
+    case EISDIR:
       return "Accès au fichier refusé";
     case ENOSPC:
     case EDQUOT:

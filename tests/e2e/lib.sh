@@ -41,11 +41,16 @@ wait_for() {
   done
 }
 
-# start_kalivue FOLDER: the program in FOLDER, on a fresh screen.
-start_kalivue() {
+# launch_kalivue FOLDER: the program in FOLDER, on a fresh screen.
+launch_kalivue() {
   start_xvfb "${SCREEN_SIZE:-1024x768}"
   (cd "$1" && exec "$KALIVUE") >"$work/kalivue.log" 2>&1 &
   kalivue_pid=$!
+}
+
+# start_kalivue FOLDER: launched, and its show started.
+start_kalivue() {
+  launch_kalivue "$1"
   wait_for 20 test -f "$page" || fail "no page file after start"
 }
 

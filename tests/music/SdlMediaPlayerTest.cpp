@@ -237,10 +237,11 @@ TEST_F(SdlMediaPlayerTest, OnlyAPlayThatRunsToItsEndNotifies) {
 
 TEST_F(SdlMediaPlayerTest, WithoutATrackEveryOperationFailsAndABadFileDoesNotOpen) {
   std::ofstream("bad.wav") << "not a sound at all";
+  std::ofstream("picture.mid") << "\xff\xd8\xff\xe0 a JPEG named like a MIDI track";
   SdlMediaPlayer player;
   const std::vector<std::function<void()>> operations = {[&] { player.Play(); }, [&] { player.Pause(); },
                                                          [&] { player.Stop(); }, [&] { player.Rewind(); }};
-  for (const std::string& name : {std::string("missing.wav"), std::string("bad.wav"), std::string()}) {
+  for (const std::string& name : {std::string("missing.wav"), std::string("bad.wav"), std::string("picture.mid"), std::string()}) {
     SCOPED_TRACE(name);
     player.SetFileName(name);
     try {

@@ -174,7 +174,7 @@ TEST(PageFileMessage, MapsEachSystemError) {
       {EACCES, "Accès au fichier refusé"},  {EPERM, "Accès au fichier refusé"},
       {EROFS, "Accès au fichier refusé"},   {ELOOP, "Accès au fichier refusé"},
       {ENOSPC, "Disque plein"},             {EDQUOT, "Disque plein"},
-      {EIO, "Erreur E/S 5"},                {EISDIR, "Erreur E/S 21"},
+      {EIO, "Erreur E/S 5"},                {EISDIR, "Accès au fichier refusé"},
   };
   for (const auto& c : cases) EXPECT_EQ(PageFileMessage(c.error), c.message) << c.error;
 }

@@ -269,7 +269,7 @@ void Sound(const std::string& folder) {
   WriteFile(folder + "/wrong-kind", "music.mid", Jpeg(0xff0000));
   WriteFile(folder + "/playing", "a.jpg", Jpeg(0xff0000));
   WriteFile(folder + "/playing", "b.jpg", Jpeg(0x0000ff));
-  WriteFile(folder + "/playing", "music.wav", Wav(30));
+  WriteFile(folder + "/playing", "music.wav", Wav(2));
 }
 
 }  // namespace
