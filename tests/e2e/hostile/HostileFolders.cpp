@@ -228,14 +228,18 @@ void Pictures(const std::string& folder) {
   add("last.bmp", Bmp(green), colour(green));
 }
 
-// many: COUNT pictures, hard links to one small JPEG so that the folder
-// costs one file's space.
+// many: COUNT pictures, hard links to a few small JPEGs so that the folder
+// costs little space (ext4 allows 65,000 links to a file).
 int Many(const std::string& folder, long count) {
-  const std::string first = WriteFile(folder, "p000000.jpg", Jpeg(0x00ff00));
+  std::string source;
   char name[32];
-  for (long i = 1; i < count; ++i) {
+  for (long i = 0; i < count; ++i) {
     std::snprintf(name, sizeof name, "/p%06ld.jpg", i);
-    if (::link(first.c_str(), (folder + name).c_str()) != 0 && errno != EEXIST) {
+    if (i % 50000 == 0) {
+      source = WriteFile(folder, name + 1, Jpeg(0x00ff00));
+      continue;
+    }
+    if (::link(source.c_str(), (folder + name).c_str()) != 0 && errno != EEXIST) {
       std::perror("link");
       return 1;
     }
