@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests (also
 # under AddressSanitizer and UndefinedBehaviorSanitizer), the real-window
-# tests under Xvfb, and a short run of each fuzzer.
+# tests under Xvfb, a short soak (also under the sanitizers), and a short run
+# of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,6 +27,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure || status=1
+
+echo "== short soak under Xvfb, then again under AddressSanitizer and LeakSanitizer"
+bench/screen/soak.sh -s -b build || status=1
+bench/screen/soak.sh -s -a -b build -k build-asan/src/app/kalivue || status=1
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzzers, ${fuzz_seconds}s each"

@@ -1,12 +1,15 @@
 #!/bin/bash
 # Makes the picture folders of the screen benchmarks, once, into a cache:
-#   make_sets.sh MAKE_PICTURE_TOOL [CACHE]   (CACHE: /tmp/kalivue-bench)
+#   make_sets.sh MAKE_PICTURE_TOOL [CACHE [SET...]]   (CACHE: /tmp/kalivue-bench)
 # Folders: 12mp, 24mp, 50mp (ten photo-like JPEGs each, quality 90),
 # wallpaper (ten 1920x1080) and mixed (BMP, GIF incl. animated, JPEG of
 # several sizes and kinds, for the soak).
 set -euo pipefail
 tool=${1:?make_picture tool}
 cache=${2:-/tmp/kalivue-bench}
+shift $(($# < 2 ? $# : 2))
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(wallpaper 12mp 24mp 50mp mixed)
 mkdir -p "$cache"
 
 make_set() {
@@ -47,9 +50,14 @@ make_mixed() {
   touch "$folder.done"
 }
 
-make_set wallpaper 1920 1080
-make_set 12mp 4000 3000
-make_set 24mp 6000 4000
-make_set 50mp 8660 5773
-make_mixed
+for set in "${sets[@]}"; do
+  case $set in
+    wallpaper) make_set wallpaper 1920 1080 ;;
+    12mp) make_set 12mp 4000 3000 ;;
+    24mp) make_set 24mp 6000 4000 ;;
+    50mp) make_set 50mp 8660 5773 ;;
+    mixed) make_mixed ;;
+    *) echo "unknown set $set" >&2; exit 2 ;;
+  esac
+done
 echo "$cache"

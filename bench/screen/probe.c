@@ -18,7 +18,8 @@
  *       each followed by the write's CLOCK_MONOTONIC time in milliseconds.
  *   probe press KEYSYM COUNT INTERVAL_MS [--menu-every N]
  *       send KEYSYM COUNT times, one every INTERVAL_MS; every N presses open
- *       and close the menu (F1, then Escape).
+ *       and close, in turn, Kalivue's menu, its control bar (a step forth
+ *       and back on it) and its about box.
  *
  * Exit status: 0 on success, 2 on a timeout, 1 on a usage or X error.
  */
@@ -293,22 +294,69 @@ static int PageWatch(const char* file, int count) {
   return status;
 }
 
-static int Press(const char* keysym, int count, int intervalMs, int menuEvery) {
-  const KeyCode code = Code(keysym);
+static void MoveTo(int x, int y) {
+  XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+  XFlush(display);
+}
+
+static void Click(int x, int y) {
+  MoveTo(x, y);
+  SleepMs(100);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+}
+
+/* One of Kalivue's windows opened and closed, in turn: the menu; manual mode
+ * with its control bar at the bottom-right corner, a step forth and back on
+ * it, and back to the show;
+ * the about box, left to scroll, closed by its "FERMER" button. */
+static void OpenAndClose(int round) {
   const KeyCode f1 = Code("F1"), escape = Code("Escape");
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  Tap(f1);
+  SleepMs(400);
+  switch (round % 3) {
+    case 0:
+      /* The menu only closes on Escape once it is open; a slow open would
+       * turn the Escape into a quit. */
+      Tap(escape);
+      break;
+    case 1:
+      Tap(Code("m"));
+      SleepMs(500);
+      MoveTo(width - 250, height - 17);
+      SleepMs(100);
+      Tap(Code("Next"));
+      SleepMs(200);
+      Tap(Code("Prior"));
+      SleepMs(200);
+      Tap(escape);
+      SleepMs(300);
+      MoveTo(width / 2, height / 2);
+      break;
+    default:
+      Tap(Code("i"));
+      SleepMs(1500);
+      Click((width - 325) / 2 + 268, (height - 211) / 2 + 194);
+      SleepMs(100);
+      MoveTo(width / 2, height / 2);
+      break;
+  }
+  SleepMs(400);
+}
+
+static int Press(const char* keysym, int count, int intervalMs, int openEvery) {
+  const KeyCode code = Code(keysym);
   double next = NowMs();
   for (int i = 1; i <= count; ++i) {
     Tap(code);
     next += intervalMs;
     const double wait = next - NowMs();
     if (wait > 0) SleepMs(wait);
-    if (menuEvery > 0 && i % menuEvery == 0) {
-      /* The menu only closes on Escape once it is open; a slow open would
-       * turn the Escape into a quit. */
-      Tap(f1);
-      SleepMs(400);
-      Tap(escape);
-      SleepMs(400);
+    if (openEvery > 0 && i % openEvery == 0) {
+      OpenAndClose(i / openEvery - 1);
       next = NowMs();
     }
   }

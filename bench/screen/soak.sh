@@ -1,15 +1,20 @@
 #!/bin/bash
 # Long show: Kalivue on a folder mixing BMP, GIF (animated too) and JPEG of
 # many sizes, driven by Page Down every INTERVAL ms for SLIDES slides, with
-# the menu opened and closed (F1, Escape) every MENU slides. RSS, threads and
-# open file descriptors are read after the first 100 slides and at the end.
+# the menu, the control bar and the about box opened and closed in turn
+# every OPEN slides. RSS, threads and open file descriptors are read after
+# the first 100 slides and at the end.
 #
-#   soak.sh [-b BUILD] [-n SLIDES] [-s] [-i INTERVAL_MS] [-m MENU] [-c CACHE]
+#   soak.sh [-b BUILD] [-k KALIVUE] [-a] [-n SLIDES] [-s] [-i INTERVAL_MS] [-o OPEN] [-c CACHE]
 #
-# -s is the short run for CI (300 slides). Defaults: 10000 slides, 100 ms,
-# menu every 250 slides. The count is rounded down to 100 plus whole rounds
-# of the folder, so that every reading is taken on the same picture. Exits 1 if RSS grew by more than 5 MB, or the
-# threads or descriptors grew, or the program ended on its own.
+# -s is the short run for CI (300 slides, a window every 50). Defaults: 10000
+# slides, 100 ms, a window every 250 slides. The count is rounded down to
+# 100 plus whole rounds of the folder, so that every reading is taken on the
+# same picture. Exits 1 if RSS grew by more than 5 MB, or the threads or
+# descriptors grew, or the program ended on its own. KALIVUE is the program
+# to run (default: BUILD's); -a says it is built with AddressSanitizer: its
+# RSS is not judged, and any report of a sanitizer (leaks included, at the
+# end) fails the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -17,27 +22,36 @@ build=${KALIVUE_BUILD:-$repo/build-bench}
 [ -d "$build" ] || build=$repo/../build-bench
 slides=10000
 interval=100
-menu=250
+open=250
 cache=/tmp/kalivue-bench
-while getopts "b:n:si:m:c:" opt; do
+kalivue=
+sanitized=0
+while getopts "b:k:an:si:o:c:" opt; do
   case $opt in
     b) build=$OPTARG ;;
+    k) kalivue=$OPTARG ;;
+    a) sanitized=1 ;;
     n) slides=$OPTARG ;;
-    s) slides=300 ;;
+    s) slides=300 open=50 ;;
     i) interval=$OPTARG ;;
-    m) menu=$OPTARG ;;
+    o) open=$OPTARG ;;
     c) cache=$OPTARG ;;
-    *) sed -n 2,11p "$0"; exit 1 ;;
+    *) sed -n 2,19p "$0"; exit 1 ;;
   esac
 done
 [ "$slides" -gt 100 ] || { echo "soak: at least 101 slides" >&2; exit 1; }
 build=$(cd "$build" && pwd)
-kalivue=$build/src/app/kalivue
+[ -n "$kalivue" ] || kalivue=$build/src/app/kalivue
+kalivue=$(realpath "$kalivue")
 probe=$build/bench/screen/kalivue_screen_probe
 for tool in "$kalivue" "$probe" "$build/bench/screen/kalivue_make_picture"; do
   [ -x "$tool" ] || { echo "missing $tool: build kalivue, kalivue_screen_probe, kalivue_make_picture" >&2; exit 1; }
 done
-[ -f "$cache/mixed.done" ] || "$here/make_sets.sh" "$build/bench/screen/kalivue_make_picture" "$cache" >/dev/null
+[ -f "$cache/mixed.done" ] || "$here/make_sets.sh" "$build/bench/screen/kalivue_make_picture" "$cache" mixed >/dev/null
+if ((sanitized)); then
+  export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$repo/tests/lsan.supp:print_suppressions=0
+fi
 
 source "$here/session.sh"
 start_session soak
@@ -62,7 +76,9 @@ reading() {
 }
 
 started=$(date +%s)
-"$probe" press Next 100 "$interval"
+# Each window is opened once before the first reading, so that what its
+# first use costs once is in the baseline.
+"$probe" press Next 100 "$interval" --menu-every 33
 reading
 rss0=$rss threads0=$threads fds0=$fds
 echo "after 100 slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds"
@@ -78,7 +94,7 @@ done_slides=100
 while [ "$done_slides" -lt "$slides" ]; do
   leg=$((slides - done_slides))
   [ "$leg" -gt "$round_leg" ] && leg=$round_leg
-  "$probe" press Next "$leg" "$interval" --menu-every "$menu"
+  "$probe" press Next "$leg" "$interval" --menu-every "$open"
   done_slides=$((done_slides + leg))
   reading
   [ "$done_slides" -lt "$slides" ] && echo "after $done_slides slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds"
@@ -86,12 +102,18 @@ done
 echo "after $slides slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $threads threads, $fds fds (peak RSS $((hwm / 1024)) MB, $(($(date +%s) - started)) s)"
 
 status=0
-if [ $((rss - rss0)) -gt 5120 ]; then echo "soak: RSS grew by $(((rss - rss0) / 1024)) MB" >&2; status=1; fi
+if ((!sanitized)) && [ $((rss - rss0)) -gt 5120 ]; then echo "soak: RSS grew by $(((rss - rss0) / 1024)) MB" >&2; status=1; fi
 if [ "$threads" -gt "$threads0" ]; then echo "soak: threads grew from $threads0 to $threads" >&2; status=1; fi
 if [ "$fds" -gt "$fds0" ]; then echo "soak: file descriptors grew from $fds0 to $fds" >&2; status=1; fi
 kill -TERM "$pid"
-for _ in $(seq 100); do alive "$pid" || break; sleep 0.05; done
+# A sanitized build checks for leaks on its way out.
+for _ in $(seq 600); do alive "$pid" || break; sleep 0.05; done
 if alive "$pid"; then echo "soak: Kalivue did not end on SIGTERM" >&2; status=1; fi
 watched_pid=
+if grep -aq 'Sanitizer' "$work/kalivue.log"; then
+  echo "soak: the sanitizers reported:" >&2
+  cat "$work/kalivue.log" >&2
+  status=1
+fi
 if [ $status -eq 0 ]; then echo "soak: passed"; fi
 exit $status
