@@ -28,11 +28,16 @@ for name in "${targets[@]}"; do
   artifacts="$build/fuzz-artifacts/$name/"
   mkdir -p "$artifacts"
   target=$(find "$build/fuzz" -type f -name "fuzz_$name" -perm -u+x | head -n 1)
+  kind=${name#decode_}
+  # The kept malformed files are seeds too (libFuzzer writes new inputs to
+  # the first folder only).
+  seeds=("$corpus/$kind")
+  [ -d "$source_dir/tests/data/malformed/$kind" ] && seeds+=("$source_dir/tests/data/malformed/$kind")
   if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/${name#decode_}" >"$log" 2>&1; then
+      -artifact_prefix="$artifacts" -print_final_stats=1 "${seeds[@]}" >"$log" 2>&1; then
     result=ok
   else
-    result="CRASH (see $log and $artifacts)"
+    result="CRASH (see $log; keep the input from $artifacts in tests/data/malformed/$kind/ once fixed)"
     status=1
   fi
   runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
