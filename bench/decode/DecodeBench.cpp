@@ -4,6 +4,7 @@
 // (KALIVUE_BENCH_PHOTOS names a folder to make them in and keep instead).
 // Both sides are timed in CPU time, ours on the decoding thread and djpeg's
 // from its rusage, so that other load on the machine does not skew the ratio.
+// With --compare FILE... it times given files instead (see Compare).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,8 @@
 
 #include "decode/Decoder.h"
 #include "decode/JpegDecoder.h"
+#include "pictures/ByteSource.h"
+#include "pictures/PictureReaders.h"
 
 extern char** environ;
 
@@ -97,7 +101,37 @@ BENCHMARK(Djpeg)->Arg(12)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseM
 
 }  // namespace
 
+// --compare FILE...: for each file, Kalivue's decode to the screen and
+// djpeg at the same scale, each the best CPU time of three, in milliseconds:
+// "FILE KALIVUE_MS DJPEG_MS" a line.
+int Compare(int count, char** files) {
+  for (int i = 0; i < count; ++i) {
+    const std::string path = files[i];
+    kalivue::FileSource file = kalivue::OpenPictureFile(path);
+    const kalivue::PictureSize size = kalivue::ReadJpegSize(file);
+    const std::string scale = std::to_string(kalivue::PickJpegScale(size.width, size.height, kScreen)) + "/8";
+    double ours = 1e9, theirs = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const double start = ThreadCpuSeconds();
+      const kalivue::DecodedPicture picture = kalivue::DecodePicture(path, kScreen);
+      ours = std::min(ours, ThreadCpuSeconds() - start);
+      if (picture.image.isNull()) return 1;
+      const char* argv[] = {"djpeg", "-scale", scale.c_str(), "-outfile", "/dev/null", path.c_str(), nullptr};
+      pid_t pid = 0;
+      if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return 1;
+      int status = 0;
+      rusage usage{};
+      wait4(pid, &status, 0, &usage);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+      theirs = std::min(theirs, Seconds(usage.ru_utime) + Seconds(usage.ru_stime));
+    }
+    std::printf("%s %.1f %.1f\n", path.c_str(), ours * 1000, theirs * 1000);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--compare") return Compare(argc - 2, argv + 2);
   const char* keep = std::getenv("KALIVUE_BENCH_PHOTOS");
   char pattern[] = "/tmp/kalivue-bench-XXXXXX";
   if (keep != nullptr) {

@@ -70,7 +70,9 @@ RowResampler::RowResampler(int sourceWidth, int sourceHeight, QImage* out, bool 
       bottomUp_(bottomUp),
       h_(MakeTaps(sourceWidth, out->width())),
       v_(MakeTaps(sourceHeight, out->height())),
-      pull_(v_.maxCount <= kMaxPullTaps) {
+      pull_(v_.maxCount <= kMaxPullTaps),
+      copy_(sourceWidth == out->width() && sourceHeight == out->height()) {
+  if (copy_) return;
   const int height = out->height();
   rowFloats_ = static_cast<size_t>(out->width()) * 3;
   if (pull_) {
@@ -128,6 +130,10 @@ void RowResampler::Horizontal(const uint32_t* row, float* out) const {
 void RowResampler::PushRow(const uint32_t* row) {
   if (pushed_ >= sourceHeight_) return;
   const int i = pushed_++;
+  if (copy_) {
+    if (row != nullptr) CopyRow(bottomUp_ ? sourceHeight_ - 1 - i : i, row);
+    return;
+  }
   const int height = out_->height();
   if (pull_) {
     Horizontal(row, Slot(i));
@@ -173,7 +179,15 @@ void RowResampler::EmitReady(bool finishing) {
   }
 }
 
-void RowResampler::Finish() { EmitReady(true); }
+void RowResampler::Finish() {
+  if (!copy_) EmitReady(true);
+}
+
+void RowResampler::CopyRow(int y, const uint32_t* row) {
+  auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(y));
+  const int width = out_->width();
+  for (int x = 0; x < width; ++x) dst[x] = 0xff000000u | row[x];
+}
 
 void RowResampler::Emit(int y, const float* values) {
   const int row = bottomUp_ ? out_->height() - 1 - y : y;

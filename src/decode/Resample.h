@@ -41,6 +41,7 @@ class RowResampler {
   void Horizontal(const uint32_t* row, float* out) const;
   void EmitReady(bool finishing);
   void Emit(int y, const float* values);
+  void CopyRow(int y, const uint32_t* row);
   float* Slot(int i) { return &slots_[static_cast<size_t>(i % slotCount_) * rowFloats_]; }
 
   int sourceWidth_;
@@ -50,6 +51,7 @@ class RowResampler {
   Taps h_;
   Taps v_;
   bool pull_;  // few taps per output row: keep source rows, else accumulate output rows
+  bool copy_;  // same size: rows go straight to the output
   int slotCount_ = 0;
   size_t rowFloats_ = 0;
   std::vector<float> slots_;

@@ -99,7 +99,8 @@ std::vector<QuadCase> QuadCases() {
 }
 
 TEST(DecodeFormats, EachFormatPutsItsColoursInTheirPlaces) {
-  for (const QSize target : {QSize(kW / 2, kH / 2), QSize(kW * 2, kH * 2)}) {
+  // Smaller, the same size (rows copied straight), larger.
+  for (const QSize target : {QSize(kW / 2, kH / 2), QSize(kW, kH), QSize(kW * 2, kH * 2)}) {
     for (const QuadCase& c : QuadCases()) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(target.width()));
       const Bytes bytes = c.make();
