@@ -5,14 +5,18 @@
 #   (b) key press to the next picture on screen, median of nine presses made
 #       once the viewer has settled, 1.5 s apart;
 #   (c) peak RSS (VmHWM) once all ten pictures have been shown;
+#   (d) Kalivue's decode of each picture to the screen against djpeg -scale
+#       on the same file (CPU time, best of three, median of the ten);
 # and Kalivue's automatic change (page write to first changed screen pixel).
 #
 #   side_by_side.sh [-b BUILD] [-r RUNS] [-s "wallpaper 12mp 24mp 50mp"] [-t TICKS] [-c CACHE]
 #
 # BUILD is a build folder configured with -DKALIVUE_BENCH=ON holding
-# src/app/kalivue and bench/screen's tools (default: $KALIVUE_BUILD, else
-# <repo>/build-bench or a build-bench beside the repository). Writes bench/results/side_by_side.md and
-# bench/screen/side_by_side.png (when gnuplot is there) and prints the table.
+# src/app/kalivue, bench/screen's tools and bench/decode/bench_decode
+# (default: $KALIVUE_BUILD, else <repo>/build-bench or a build-bench beside
+# the repository). Writes bench/results/side_by_side.md, puts the same table
+# and bench/screen/side_by_side.png (when gnuplot is there) into
+# bench/README.md between its side-by-side markers, and prints the table.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -35,11 +39,12 @@ done
 build=$(cd "$build" && pwd)
 kalivue=$build/src/app/kalivue
 probe=$build/bench/screen/kalivue_screen_probe
-for tool in "$kalivue" "$probe" "$build/bench/screen/kalivue_make_picture"; do
-  [ -x "$tool" ] || { echo "missing $tool: build kalivue, kalivue_screen_probe, kalivue_make_picture" >&2; exit 1; }
+decode=$build/bench/decode/bench_decode
+for tool in "$kalivue" "$probe" "$build/bench/screen/kalivue_make_picture" "$decode"; do
+  [ -x "$tool" ] || { echo "missing $tool: build kalivue, kalivue_screen_probe, kalivue_make_picture, bench_decode" >&2; exit 1; }
 done
-for viewer in feh nsxiv; do
-  command -v $viewer >/dev/null || { echo "$viewer is not installed (apt-get install feh nsxiv)" >&2; exit 1; }
+for viewer in feh nsxiv djpeg; do
+  command -v $viewer >/dev/null || { echo "$viewer is not installed (apt-get install feh nsxiv libjpeg-turbo-progs)" >&2; exit 1; }
 done
 
 for set in $sets; do
@@ -88,9 +93,13 @@ median() { sort -n | awk '{v[NR]=$1} END {if (NR==0) print "n/a"; else if (NR%2)
 percentile95() { sort -n | awk '{v[NR]=$1} END {if (NR==0) print "n/a"; else {i=int(0.95*NR+0.999); if (i<1) i=1; printf "%.0f\n", v[i]}}'; }
 
 viewers="kalivue feh nsxiv"
-declare -A start_ms key_ms rss_mb
+declare -A start_ms key_ms rss_mb decode_ms djpeg_ms
 for set in $sets; do
   cat "$cache/$set"/*.jpg >/dev/null  # every viewer reads from the page cache
+  # (d) first, while no viewer runs.
+  "$decode" --compare "$cache/$set"/*.jpg >"$work/decode.$set"
+  decode_ms[$set]=$(awk '{print $2}' "$work/decode.$set" | median)
+  djpeg_ms[$set]=$(awk '{print $3}' "$work/decode.$set" | median)
   # (a) interleaved runs, so that the machine's ups and downs hit all alike.
   for r in $(seq "$runs"); do
     for viewer in $viewers; do
@@ -140,18 +149,6 @@ if [ "$ticks" -gt 0 ] && [ -d "$cache/24mp" ]; then
   tick_line="Kalivue automatic change, 24 MP, prefetched ($(grep -vc timeout "$work/ticks") slides): page write to first changed screen pixel ${screen95} ms, to first transition frame painted ${painted95} ms (95th percentile)."
 fi
 
-# djpeg's scaled decode of each set's first picture to screen size: the floor
-# any viewer's first showing sits on.
-djpeg_ms() {
-  local file=$1 scale
-  scale=$(identify -format '%w %h' "$file" | awk '{for (s=1;s<=8;s++) if ($1*s/8>=1920 || $2*s/8>=1080) {print s"/8"; exit} print "1/1"}')
-  local t0 t1
-  t0=$(date +%s%N)
-  djpeg -scale "$scale" -outfile /dev/null "$file"
-  t1=$(date +%s%N)
-  echo $(((t1 - t0) / 1000000))
-}
-
 table=$results/side_by_side.md
 {
   echo "| Set | Measure | Kalivue | feh | nsxiv |"
@@ -160,9 +157,15 @@ table=$results/side_by_side.md
     echo "| $set | start to first picture, ms (median of $runs) | ${start_ms[$set.kalivue]} | ${start_ms[$set.feh]} | ${start_ms[$set.nsxiv]} |"
     echo "| $set | key to next picture, ms (median of 9) | ${key_ms[$set.kalivue]} | ${key_ms[$set.feh]} | ${key_ms[$set.nsxiv]} |"
     echo "| $set | peak RSS after the ten pictures, MB | ${rss_mb[$set.kalivue]} | ${rss_mb[$set.feh]} | ${rss_mb[$set.nsxiv]} |"
-    echo "| $set | djpeg -scale of the first picture, ms (reference) | $(djpeg_ms "$cache/$set/photo_0.jpg") | | |"
   done
   echo
+  echo "| Set | Kalivue decode to the screen, CPU ms | djpeg -scale, same files, CPU ms | ratio |"
+  echo "|---|---:|---:|---:|"
+  for set in $sets; do
+    echo "| $set | ${decode_ms[$set]} | ${djpeg_ms[$set]} | $(echo "${decode_ms[$set]} ${djpeg_ms[$set]}" | awk '{printf "%.2f", $1 / $2}') |"
+  done
+  echo
+  echo "Medians of the ten pictures of each set; each picture's figure is the best of three."
   if [ -n "$tick_line" ]; then echo "$tick_line"; fi
   echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
 } >"$table"
@@ -171,7 +174,7 @@ cat "$table"
 if command -v gnuplot >/dev/null; then
   data=$results/side_by_side.dat
   {
-    echo "# set kalivue_start feh_start nsxiv_start kalivue_key feh_key nsxiv_key kalivue_rss feh_rss nsxiv_rss"
+    echo "# set kalivue_start feh_start nsxiv_start kalivue_key feh_key nsxiv_key kalivue_rss feh_rss nsxiv_rss kalivue_decode djpeg"
     for set in $sets; do
       line=$set
       for m in start key rss; do
@@ -184,13 +187,13 @@ if command -v gnuplot >/dev/null; then
           line+=" ${v%% *}"
         done
       done
-      echo "$line"
+      echo "$line ${decode_ms[$set]} ${djpeg_ms[$set]}"
     done
   } >"$data"
   gnuplot <<EOF
-set terminal png size 1500,450
+set terminal png size 2000,450
 set output "$here/side_by_side.png"
-set multiplot layout 1,3
+set multiplot layout 1,4
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.8 border -1
@@ -202,7 +205,29 @@ set title "Key to next picture (ms, median)"
 plot "$data" using 5:xtic(1) title "Kalivue", "" using 6 title "feh", "" using 7 title "nsxiv"
 set title "Peak RSS once the ten pictures were shown (MB)"
 plot "$data" using 8:xtic(1) title "Kalivue", "" using 9 title "feh", "" using 10 title "nsxiv"
+set title "Decode to 1920 x 1080 (CPU ms, median)"
+plot "$data" using 11:xtic(1) title "Kalivue", "" using 12 title "djpeg -scale"
 unset multiplot
 EOF
   echo "Plot: $here/side_by_side.png"
+fi
+
+# The same table in bench/README.md, between its markers, with the command.
+readme=$repo/bench/README.md
+if grep -q '<!-- side-by-side:begin -->' "$readme"; then
+  {
+    echo "<!-- side-by-side:begin -->"
+    echo "Figures of $(date +%F), written by \`bench/screen/side_by_side.sh -r $runs -s \"$sets\" -t $ticks\` ($(nproc) cores):"
+    echo
+    cat "$table"
+    echo
+    echo "![side by side](screen/side_by_side.png)"
+    echo "<!-- side-by-side:end -->"
+  } >"$work/section.md"
+  awk -v section="$work/section.md" '
+    /<!-- side-by-side:begin -->/ {while ((getline line < section) > 0) print line; skip = 1; next}
+    /<!-- side-by-side:end -->/ {skip = 0; next}
+    !skip {print}' "$readme" >"$work/readme.md"
+  cat "$work/readme.md" >"$readme"
+  echo "Table written into $readme"
 fi
