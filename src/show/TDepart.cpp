@@ -2,16 +2,18 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 
 #include "about/TFap.h"
 #include "app/ErrorHandler.h"
@@ -64,7 +66,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend)
                                                       [this] { EndShow(); }});
   music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
   FormCreate();
-  DecodeFirstPicture();
+  PrepareFirstSlide();
 
   pointerIdle_.setSingleShot(true);
   pointerIdle_.setInterval(kPointerIdleMs);
@@ -138,10 +140,15 @@ void TDepart::FirstPaintSteps() {
   awake_.Hold(QStringLiteral("Diaporama en cours"));
 }
 
-void TDepart::DecodeFirstPicture() {
+void TDepart::PrepareFirstSlide() {
   // The first picture decodes in the background while the window comes up
-  // and the sound track opens, so that it is ready at the first tick.
+  // and the sound track opens, so that it is ready at the first tick; so are
+  // the frames of its reveal.
   if (fl_.Count() == 0) return;
+  const QRect screen = ScreenRect();
+  const double dpr = wb_->devicePixelRatioF();
+  wb_->PrepareFrames(QSize(static_cast<int>(std::ceil(screen.width() * dpr)),
+                           static_cast<int>(std::ceil(screen.height() * dpr))));
   try {
     const std::string first = state_.ShowFolder + fl_.Item(0);
     const Placement place = writer_->Fit(first);

@@ -74,7 +74,7 @@ class TDepart final : public QWidget {
   void FormKeyPress(QChar character);
   void FormMouseMove(int x);
   void FirstPaintSteps();
-  void DecodeFirstPicture();
+  void PrepareFirstSlide();
   void OpenMenu();
   void Dispatch(QAction* picked);
   void SetDelay(RadioItem item, int interval);

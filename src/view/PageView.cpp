@@ -240,8 +240,23 @@ void PageView::DrawPicture(QPainter& painter, const Shown& shown) const {
   }
 }
 
+void PageView::PrepareFrames(QSize deviceSize) {
+  if (deviceSize.isEmpty() || preparedFrames_.valid()) return;
+  preparedFrames_ = std::async(std::launch::async, [deviceSize] {
+    std::vector<QImage> frames;
+    for (size_t i = 0; i < kSpareFrames; ++i) {
+      frames.emplace_back(deviceSize, QImage::Format_RGB32);
+      frames.back().fill(Qt::black);
+    }
+    return frames;
+  });
+}
+
 QImage PageView::TakeFrame() {
   const QSize size = FrameSize();
+  if (preparedFrames_.valid()) {
+    for (QImage& frame : preparedFrames_.get()) RecycleFrame(std::move(frame));
+  }
   for (auto it = spareFrames_.begin(); it != spareFrames_.end(); ++it)
     if (it->size() == size && it->isDetached()) {
       QImage frame = std::move(*it);

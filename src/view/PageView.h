@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ class PageView : public QWidget, public SlideView {
   void Stop() override;
   // `width` x `height` are the picture's size on the page, in logical pixels.
   void Prefetch(const std::string& picturePath, int width, int height) override;
+
+  // Makes the whole frames of the first transition, `deviceSize` each, on
+  // another thread: fresh memory costs tens of milliseconds of first touches,
+  // better spent while the window comes up than when the first picture shows.
+  void PrepareFrames(QSize deviceSize);
 
   bool IsLoading() const { return pending_.has_value(); }
   bool InTransition() const { return transition_.has_value(); }
@@ -111,6 +117,7 @@ class PageView : public QWidget, public SlideView {
   QImage composed_;  // the transition frame last drawn
   static constexpr size_t kSpareFrames = 3;
   std::vector<QImage> spareFrames_;  // whole frames kept for the next transition
+  std::future<std::vector<QImage>> preparedFrames_;  // from PrepareFrames, until the first transition
   double composedProgress_ = -1.0;  // its progress; below 0 when it holds no frame of this transition
   RevealMask mask_;
   QTimer frameTimer_;
