@@ -17,6 +17,9 @@ DecodeCache::DecodeCache(QObject* parent) : QObject(parent) {
   // Two workers: the picture on its way and the next one can decode side by
   // side without taking every core from the UI thread.
   pool_.setMaxThreadCount(2);
+  // A show decodes every few seconds for hours: the two workers stay rather
+  // than being made again after each idle half-minute.
+  pool_.setExpiryTimeout(-1);
 }
 
 DecodeCache::~DecodeCache() {
