@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -59,12 +61,17 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("Kalivue"));
 
   kalivue::TDepart depart;
-  kalivue::Tcommandes commandes(depart.Timer1(), depart.State(), depart.Pop(),
-                                {[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
-                                 [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
-                                 [&] { depart.Ambiance().ToggleMusic(); }});
-  kalivue::TFap fap;
-  depart.Attach(&commandes, &fap);
+  std::unique_ptr<kalivue::Tcommandes> commandes;
+  std::unique_ptr<kalivue::TFap> fap;
+  depart.SetFormMaker([&] {
+    commandes = std::make_unique<kalivue::Tcommandes>(
+        depart.Timer1(), depart.State(), depart.Pop(),
+        kalivue::BarActions{[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
+                            [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
+                            [&] { depart.Ambiance().ToggleMusic(); }});
+    fap = std::make_unique<kalivue::TFap>();
+    depart.Attach(commandes.get(), fap.get());
+  });
   QuitOnSignals(depart);
 
   depart.showFullScreen();

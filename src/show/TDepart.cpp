@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +25,8 @@ namespace kalivue {
 namespace {
 
 constexpr int kPointerIdleMs = 2000;
+// When the bar and the about box are made if the first reveal has not ended.
+constexpr int kFormsAtTheLatestMs = 3000;
 
 QRect ScreenRect() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -65,8 +68,14 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend)
                                                       },
                                                       [this] { EndShow(); }});
   music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
+  music_.SetBmusEnabler([this](bool enabled) {
+    bmusEnabled_ = enabled;
+    if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
+  });
   FormCreate();
   PrepareFirstSlide();
+
+  connect(wb_, &PageView::TransitionFinished, this, &TDepart::EnsureForms);
 
   pointerIdle_.setSingleShot(true);
   pointerIdle_.setInterval(kPointerIdleMs);
@@ -79,12 +88,18 @@ TDepart::~TDepart() {
   timer1_.SetEnabled(false);
 }
 
+void TDepart::SetFormMaker(std::function<void()> makeForms) { makeForms_ = std::move(makeForms); }
+
 void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
   commandes_ = commandes;
   fap_ = fap;
-  music_.SetBmusEnabler([this](bool enabled) {
-    if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
-  });
+  if (commandes_ && bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
+}
+
+void TDepart::EnsureForms() {
+  if (commandes_ || !makeForms_) return;
+  const std::function<void()> make = std::exchange(makeForms_, nullptr);
+  make();
 }
 
 void TDepart::FormCreate() {
@@ -138,6 +153,7 @@ void TDepart::FirstPaintSteps() {
     sequencer_->StartShow();
   });
   awake_.Hold(QStringLiteral("Diaporama en cours"));
+  QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
 }
 
 void TDepart::PrepareFirstSlide() {
@@ -264,6 +280,7 @@ void TDepart::Dispatch(QAction* picked) {
 }
 
 void TDepart::SetDelay(RadioItem item, int interval) {
+  EnsureForms();
   if (commandes_) commandes_->Close();
   timer1_.SetInterval(interval);
   MarkOnly(*pop_, item);
@@ -279,6 +296,7 @@ void TDepart::dmClick() {
   state_.SavedDelay = timer1_.Interval();
   timer1_.SetInterval(kManualDelay);
   MarkOnly(*pop_, RadioItem::dm);
+  EnsureForms();
   if (commandes_) commandes_->exec();
   // The bar's "Q" switched the timer off: that ends the show.
   sequencer_->CheckEnd();
@@ -291,6 +309,7 @@ void TDepart::Ambiancesonore1Click() {
 void TDepart::Zoomautomatique1Click() { pop_->Zoomautomatique1->setChecked(!pop_->Zoomautomatique1->isChecked()); }
 
 void TDepart::Infos1Click() {
+  EnsureForms();
   if (fap_) fap_->exec();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -38,7 +40,11 @@ class TDepart final : public QWidget {
   explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend());
   ~TDepart() override;
 
-  // The control bar and the about box are made after the show screen.
+  // The control bar and the about box are made after the show screen, by
+  // `makeForms`, which calls Attach: building them costs the start tens of
+  // milliseconds, so they are made once the first picture is on screen, or
+  // as soon as a command needs one.
+  void SetFormMaker(std::function<void()> makeForms);
   void Attach(Tcommandes* commandes, TFap* fap);
 
   ShowState& State() { return state_; }
@@ -74,6 +80,7 @@ class TDepart final : public QWidget {
   void FormKeyPress(QChar character);
   void FormMouseMove(int x);
   void FirstPaintSteps();
+  void EnsureForms();
   void PrepareFirstSlide();
   void OpenMenu();
   void Dispatch(QAction* picked);
@@ -100,6 +107,8 @@ class TDepart final : public QWidget {
   std::unique_ptr<Sequencer> sequencer_;
   QPointer<Tcommandes> commandes_;
   QPointer<TFap> fap_;
+  std::function<void()> makeForms_;
+  std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
   ScreenAwake awake_;
   QTimer pointerIdle_;
   QPoint lastPointer_{-1, -1};

@@ -51,17 +51,27 @@ class ShowScreen : public ::testing::Test {
 
   // The show screen in a folder of `pictures` pictures, shown, its first
   // paint done: the black page is up and the first tick 100 ms away.
-  void Start(int pictures, const char* soundFile = nullptr) {
+  // With `lazyForms` the bar and the about box are left to the show screen
+  // to make when it needs them, as the program does; formsMade_ counts.
+  void Start(int pictures, const char* soundFile = nullptr, bool lazyForms = false) {
     const fs::path folder = root_ / "pictures";
     fs::create_directories(folder);
     for (int i = 0; i < pictures; ++i) WriteBmp(folder / (std::string(1, char('a' + i)) + ".bmp"));
     if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
     depart_ = std::make_unique<TDepart>(clock_.MakeBackend());
-    bar_ = std::make_unique<Tcommandes>(depart_->Timer1(), depart_->State(), depart_->Pop(),
-                                        BarActions{[this] { depart_->Show().ShowFirst(); }, {}, {}, {}, {}});
-    fap_ = std::make_unique<TFap>();
-    depart_->Attach(bar_.get(), fap_.get());
+    const auto makeForms = [this] {
+      ++formsMade_;
+      bar_ = std::make_unique<Tcommandes>(depart_->Timer1(), depart_->State(), depart_->Pop(),
+                                          BarActions{[this] { depart_->Show().ShowFirst(); }, {}, {}, {}, {}});
+      fap_ = std::make_unique<TFap>();
+      depart_->Attach(bar_.get(), fap_.get());
+    };
+    if (lazyForms) {
+      depart_->SetFormMaker(makeForms);
+    } else {
+      makeForms();
+    }
     depart_->show();
     for (int i = 0; i < 50 && !depart_->Timer1().Enabled(); ++i) QApplication::processEvents();
     ASSERT_TRUE(depart_->Timer1().Enabled());
@@ -89,6 +99,7 @@ class ShowScreen : public ::testing::Test {
   std::unique_ptr<Tcommandes> bar_;
   std::unique_ptr<TFap> fap_;
   std::vector<QString> errors_;
+  int formsMade_ = 0;
 };
 
 TEST_F(ShowScreen, FirstPaintMarksTheDefaultDelayAndStartsTheShow) {
@@ -119,6 +130,19 @@ TEST_F(ShowScreen, ASoundTrackThatCannotOpenIsReportedAndThePicturesAreShownAllT
   depart_->Ambiancesonore1Click();
   ASSERT_EQ(errors_.size(), 2u);
   EXPECT_EQ(errors_.back(), QStringLiteral("Aucun périphérique MCI ouvert."));
+}
+
+TEST_F(ShowScreen, TheBarAndTheAboutBoxAreMadeWhenFirstNeededWithTheMusicStateSetBefore) {
+  Start(3, nullptr, true);
+  EXPECT_EQ(formsMade_, 0);  // not on the way to the first picture
+  clock_.Advance(100);
+  depart_->d5sClick();  // a delay closes the bar, which must exist for it
+  ASSERT_EQ(formsMade_, 1);
+  EXPECT_FALSE(bar_->MusicButtonEnabled());  // no sound file: disabled before the bar was made
+  EXPECT_TRUE(OnlyMarked(RadioItem::d5s));
+  EXPECT_EQ(depart_->Timer1().Interval(), 5000);
+  depart_->d10sClick();
+  EXPECT_EQ(formsMade_, 1);
 }
 
 TEST_F(ShowScreen, EachDelayItemSetsItsIntervalItsMarkAndRestartsTheCountdown) {
