@@ -141,11 +141,24 @@ void TDepart::FormPaint() {
   QMetaObject::invokeMethod(this, &TDepart::FirstPaintSteps, Qt::QueuedConnection);
 }
 
+void TDepart::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (showQueued_) return;
+  showQueued_ = true;
+  // The show starts as soon as the window is up: its first 100 ms run while
+  // the window is painted black, instead of after.
+  QMetaObject::invokeMethod(this, &TDepart::BeginShow, Qt::QueuedConnection);
+}
+
 void TDepart::FirstPaintSteps() {
-  // A sound track that cannot be opened is reported, and the pictures are
-  // shown all the same: the music stays marked on and its toggles report
-  // that no track is open.
+  // After the first paint, so that a track that is slow to open (a MIDI
+  // SoundFont of 150 MB) never keeps the screen from turning black. One that
+  // cannot be opened is reported, and the pictures are shown all the same:
+  // the music stays marked on and its toggles report that no track is open.
   Guarded([this] { music_.SetUpMusic(fs_.Items()); });
+}
+
+void TDepart::BeginShow() {
   Guarded([this] {
     state_.AutoDelay = kDefaultDelay;
     MarkOnly(*pop_, RadioItem::d10s);
@@ -240,6 +253,9 @@ void TDepart::FormMouseMove(int x) {
 }
 
 bool TDepart::eventFilter(QObject* watched, QEvent* event) {
+  // Once the show has started the page view covers the screen and is what
+  // gets painted first.
+  if (event->type() == QEvent::Paint && watched == wb_) FormPaint();
   if (event->type() == QEvent::MouseMove) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();

@@ -68,6 +68,7 @@ class TDepart final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +81,7 @@ class TDepart final : public QWidget {
   void FormKeyPress(QChar character);
   void FormMouseMove(int x);
   void FirstPaintSteps();
+  void BeginShow();
   void EnsureForms();
   void PrepareFirstSlide();
   void OpenMenu();
@@ -113,6 +115,7 @@ class TDepart final : public QWidget {
   QTimer pointerIdle_;
   QPoint lastPointer_{-1, -1};
   bool closed_ = false;
+  bool showQueued_ = false;
 };
 
 }  // namespace kalivue

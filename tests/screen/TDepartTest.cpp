@@ -73,7 +73,9 @@ class ShowScreen : public ::testing::Test {
       makeForms();
     }
     depart_->show();
-    for (int i = 0; i < 50 && !depart_->Timer1().Enabled(); ++i) QApplication::processEvents();
+    for (int i = 0; i < 50 && (!depart_->Timer1().Enabled() || depart_->State().FirstPaint); ++i)
+      QApplication::processEvents();
+    QApplication::processEvents();  // the steps queued by the first paint
     ASSERT_TRUE(depart_->Timer1().Enabled());
   }
 
