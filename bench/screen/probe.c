@@ -1,6 +1,6 @@
 /* Screen probe for whole-program timings of any picture viewer on an X server.
  *
- * It watches a grid of screen lines (9 rows and 16 columns, every pixel of
+ * It watches a grid of screen lines (27 rows and 48 columns, every pixel of
  * each) through XGetImage on the root window, so it sees what any client has
  * put on screen, whatever toolkit drew it.
  *
@@ -42,7 +42,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-enum { kRows = 9, kColumns = 16 };
+/* Lines 40 pixels apart at 1920 x 1080: a reveal is seen within its first
+ * frames, whichever way it grows. */
+enum { kRows = 27, kColumns = 48 };
 /* Channel spread above which a pixel counts as picture colour. */
 enum { kChroma = 40 };
 /* Per-channel difference that counts as a change (JPEG noise aside). */

@@ -18,6 +18,7 @@
 
 #include "about/TFap.h"
 #include "app/ErrorHandler.h"
+#include "music/LoadedMediaPlayer.h"
 #include "controls/Tcommandes.h"
 #include "view/PageView.h"
 
@@ -40,7 +41,7 @@ ScreenSize CurrentScreenSize() {
 
 }  // namespace
 
-TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend)
+TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player)
     : timer1_(std::move(timerBackend)),
       fl_("*.bmp;*.gif;*.jpg"),
       fs_("*.wav;*.mid"),
@@ -48,7 +49,8 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend)
       trait_(new QWidget(this)),
       cache_(new QWidget(this)),
       wb_(new PageView(this)),
-      music_(state_.MusicOn, state_.MusicAvailable, mp_) {
+      mp_(player ? std::move(player) : std::make_unique<LoadedMediaPlayer>()),
+      music_(state_.MusicOn, state_.MusicAvailable, *mp_) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::PreventContextMenu);

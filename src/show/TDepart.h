@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "music/Music.h"
-#include "music/SdlMediaPlayer.h"
+#include "music/MediaPlayer.h"
 #include "page/PageWriter.h"
 #include "pictures/PictureHolder.h"
 #include "show/FileList.h"
@@ -36,8 +36,10 @@ class TDepart final : public QWidget {
   Q_OBJECT
 
  public:
-  // Tests give a timer backend whose time they step.
-  explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend());
+  // Tests give a timer backend whose time they step, and may give the
+  // player; by default it loads its engine when a track is opened.
+  explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend(),
+                   std::unique_ptr<MediaPlayer> player = nullptr);
   ~TDepart() override;
 
   // The control bar and the about box are made after the show screen, by
@@ -104,7 +106,7 @@ class TDepart final : public QWidget {
   QWidget* trait_;
   QWidget* cache_;
   PageView* wb_;
-  SdlMediaPlayer mp_;
+  std::unique_ptr<MediaPlayer> mp_;
   Music music_;
   std::unique_ptr<Sequencer> sequencer_;
   QPointer<Tcommandes> commandes_;

@@ -15,6 +15,7 @@
 #include "about/TFap.h"
 #include "app/ErrorHandler.h"
 #include "controls/Tcommandes.h"
+#include "music/SdlMediaPlayer.h"
 #include "show/TDepart.h"
 
 namespace kalivue {
@@ -59,7 +60,7 @@ class ShowScreen : public ::testing::Test {
     for (int i = 0; i < pictures; ++i) WriteBmp(folder / (std::string(1, char('a' + i)) + ".bmp"));
     if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
-    depart_ = std::make_unique<TDepart>(clock_.MakeBackend());
+    depart_ = std::make_unique<TDepart>(clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>());
     const auto makeForms = [this] {
       ++formsMade_;
       bar_ = std::make_unique<Tcommandes>(depart_->Timer1(), depart_->State(), depart_->Pop(),
