@@ -161,6 +161,16 @@ close_box() {
   wait_for 5 eval '! message_box >/dev/null' || fail "the error box did not close"
 }
 
+# on_bar: the pointer and the keyboard on the control bar, which takes the
+# keys in manual mode (258 x 33 at 766, 735 on a 1024 x 768 screen).
+on_bar() {
+  local id
+  xdotool mousemove 774 751
+  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
+    xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$' && xdotool windowfocus --sync "$id"
+  done
+}
+
 # nothing_written_outside_page_folder: the home and runtime folders hold
 # nothing but the page folder.
 nothing_written_outside_page_folder() {

@@ -8,14 +8,6 @@ source "$(dirname "$0")/lib.sh"
 make_hostile files
 folder=$work/hostile/files
 
-on_bar() {
-  local id
-  xdotool mousemove 774 751
-  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
-    xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$' && xdotool windowfocus --sync "$id"
-  done
-}
-
 start_kalivue "$folder"
 wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
 key F1

@@ -8,15 +8,6 @@ make_hostile pictures
 folder=$work/hostile/pictures
 before=$(fingerprint "$folder")
 
-# The control bar takes the keys in manual mode; it stands at 766, 735.
-on_bar() {
-  local id
-  xdotool mousemove 774 751
-  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
-    xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$' && xdotool windowfocus --sync "$id"
-  done
-}
-
 # centre_shows "R,G,B|R,G,B": one of the colours is at the screen's centre.
 centre_shows() {
   local file=$work/probe.png colour
