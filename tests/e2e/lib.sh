@@ -41,10 +41,29 @@ wait_for() {
   done
 }
 
+# The program runs as this user's id unless as_nobody says otherwise.
+program_uid=$(id -u)
+run_as=()
+
+# as_nobody: when the tests run as root, the program runs as nobody, so that
+# file modes stop it as they stop any user (they do not stop root).
+as_nobody() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  chmod 755 "$work"
+  chown nobody:nogroup "$XDG_RUNTIME_DIR" "$HOME"
+  local prefix=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  if ! "${prefix[@]}" test -x "$KALIVUE"; then
+    echo "nobody cannot run $KALIVUE: the program runs as root"
+    return 0
+  fi
+  run_as=("${prefix[@]}")
+  program_uid=$(id -u nobody)
+}
+
 # launch_kalivue FOLDER: the program in FOLDER, on a fresh screen.
 launch_kalivue() {
   start_xvfb "${SCREEN_SIZE:-1024x768}"
-  (cd "$1" && exec "$KALIVUE") >"$work/kalivue.log" 2>&1 &
+  (cd "$1" && exec "${run_as[@]}" "$KALIVUE") >"$work/kalivue.log" 2>&1 &
   kalivue_pid=$!
 }
 

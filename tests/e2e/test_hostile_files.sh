@@ -7,6 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 make_hostile files
 folder=$work/hostile/files
+as_nobody
 
 start_kalivue "$folder"
 wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
@@ -27,7 +28,7 @@ before=$(fingerprint "$folder")
 for name in b-deleted c-becomes-folder d-becomes-pipe e-unreadable f-becomes-link-loop; do
   seen=$(message_count)
   key Next
-  if [ "$name" = e-unreadable ] && [ "$(id -u)" -eq 0 ]; then
+  if [ "$name" = e-unreadable ] && [ "$program_uid" -eq 0 ]; then
     # Mode bits do not stop root: the picture shows.
     wait_for 5 page_shows "$name.jpg" || fail "$name.jpg was not shown"
     continue
@@ -45,7 +46,7 @@ key Next
 wait_for 5 page_shows a.jpg || fail "a pipe, device or link named like a picture was listed"
 [ "$(fingerprint "$folder")" = "$before" ] || fail "a file of the folder was changed"
 
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$program_uid" -ne 0 ]; then
   locked=$work/locked
   mkdir "$locked"
   cp "$folder/a.jpg" "$locked/"

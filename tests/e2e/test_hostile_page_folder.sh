@@ -11,6 +11,7 @@ convert -size 800x600 xc:'#ff0000' "$pictures/a.jpg"
 convert -size 800x600 xc:'#00ff00' "$pictures/b.jpg"
 echo "the user's own notes" >"$pictures/notes.txt"
 before=$(fingerprint "$pictures")
+as_nobody
 
 # step_refused WHAT: Page Down is refused with WHAT at the page path.
 step_refused() {
@@ -56,7 +57,7 @@ xdotool mousemove 512 384
 rm "$page"
 step_written "the pipe"
 
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$program_uid" -ne 0 ]; then
   chmod 500 "$(dirname "$page")"
   step_written "nothing"
   chmod 700 "$(dirname "$page")"
