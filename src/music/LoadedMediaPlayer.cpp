@@ -73,6 +73,11 @@ MediaPlayer& LoadedMediaPlayer::Engine() {
   return *engine_;
 }
 
+MediaPlayer& LoadedMediaPlayer::Opened() {
+  if (!engine_) throw NoTrackOpenError();
+  return *engine_;
+}
+
 void LoadedMediaPlayer::Open() {
   MediaPlayer& engine = Engine();
   engine.SetFileName(fileName_);

@@ -24,10 +24,10 @@ class LoadedMediaPlayer final : public MediaPlayer {
   const std::string& FileName() const override { return fileName_; }
   void Open() override;
   bool IsOpen() const override { return engine_ && engine_->IsOpen(); }
-  void Play() override { Engine().Play(); }
-  void Pause() override { Engine().Pause(); }
-  void Stop() override { Engine().Stop(); }
-  void Rewind() override { Engine().Rewind(); }
+  void Play() override { Opened().Play(); }
+  void Pause() override { Opened().Pause(); }
+  void Stop() override { Opened().Stop(); }
+  void Rewind() override { Opened().Rewind(); }
 
   // The SDL2_mixer player from libkalivue_sdl_player.so in the program's own
   // folder; a silent one when it cannot be loaded.
@@ -35,6 +35,8 @@ class LoadedMediaPlayer final : public MediaPlayer {
 
  private:
   MediaPlayer& Engine();
+  // The engine once a track has been opened with it; no track otherwise.
+  MediaPlayer& Opened();
 
   Factory make_;
   std::unique_ptr<MediaPlayer> engine_;
