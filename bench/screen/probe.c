@@ -1,8 +1,9 @@
 /* Screen probe for whole-program timings of any picture viewer on an X server.
  *
- * It watches a grid of screen lines (27 rows and 48 columns, every pixel of
- * each) through XGetImage on the root window, so it sees what any client has
- * put on screen, whatever toolkit drew it.
+ * It watches a grid of screen lines (54 rows and 96 columns, every pixel of
+ * each) in whole-screen grabs of the root window (XShmGetImage, one request;
+ * XGetImage line by line where shared memory is not offered), so it sees what
+ * any client has put on screen, whatever toolkit drew it.
  *
  *   probe [--pidfile F] [--timeout MS] start -- CMD ARGS...
  *       fork/exec CMD, print the milliseconds from the fork to the moment a
@@ -38,13 +39,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 
-/* Lines 40 pixels apart at 1920 x 1080: a reveal is seen within its first
+/* Lines 20 pixels apart at 1920 x 1080: a reveal is seen within its first
  * frames, whichever way it grows. */
-enum { kRows = 27, kColumns = 48 };
+enum { kRows = 54, kColumns = 96 };
 /* Channel spread above which a pixel counts as picture colour. */
 enum { kChroma = 40 };
 /* Per-channel difference that counts as a change (JPEG noise aside). */
@@ -105,8 +110,54 @@ static size_t Fetch(int x, int y, int w, int h, uint32_t* out) {
   return n;
 }
 
+/* The whole screen in shared memory, when the server offers it. */
+static XImage* shared;
+static XShmSegmentInfo segment;
+
+static void OpenShared(void) {
+  if (!XShmQueryExtension(display)) return;
+  const int screen = DefaultScreen(display);
+  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), (unsigned)DefaultDepth(display, screen),
+                                  ZPixmap, NULL, &segment, (unsigned)screenWidth, (unsigned)screenHeight);
+  if (!image) return;
+  segment.shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)image->height, IPC_CREAT | 0600);
+  if (segment.shmid < 0) {
+    XDestroyImage(image);
+    return;
+  }
+  segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
+  segment.readOnly = False;
+  const int attached = image->data != (char*)-1 && XShmAttach(display, &segment);
+  XSync(display, False);
+  shmctl(segment.shmid, IPC_RMID, NULL); /* gone once both sides detach */
+  if (!attached) {
+    XDestroyImage(image);
+    return;
+  }
+  shared = image;
+}
+
+static uint32_t SharedPixel(int x, int y) {
+  if (shared->bits_per_pixel == 32 && shared->byte_order == LSBFirst) {
+    return ((const uint32_t*)(shared->data + (size_t)y * shared->bytes_per_line))[x] & 0xFFFFFFu;
+  }
+  return (uint32_t)XGetPixel(shared, x, y) & 0xFFFFFFu;
+}
+
 static void Grab(Samples* s) {
   size_t n = 0;
+  if (shared) {
+    if (!XShmGetImage(display, root, shared, 0, 0, AllPlanes)) Die("XShmGetImage failed");
+    for (int r = 0; r < kRows; ++r) {
+      const int y = (2 * r + 1) * screenHeight / (2 * kRows);
+      for (int x = 0; x < screenWidth; ++x) s->pixels[n++] = SharedPixel(x, y);
+    }
+    for (int c = 0; c < kColumns; ++c) {
+      const int x = (2 * c + 1) * screenWidth / (2 * kColumns);
+      for (int y = 0; y < screenHeight; ++y) s->pixels[n++] = SharedPixel(x, y);
+    }
+    return;
+  }
   for (int r = 0; r < kRows; ++r) {
     const int y = (2 * r + 1) * screenHeight / (2 * kRows);
     n += Fetch(0, y, screenWidth, 1, s->pixels + n);
@@ -154,6 +205,7 @@ static void Open(void) {
   root = DefaultRootWindow(display);
   screenWidth = DisplayWidth(display, DefaultScreen(display));
   screenHeight = DisplayHeight(display, DefaultScreen(display));
+  OpenShared();
 }
 
 /* Polls until `enough` says the screen shows what is awaited; returns the
@@ -165,10 +217,12 @@ static double PollUntil(const Samples* before, size_t minimum, int anyChange, do
   for (;;) {
     const double at = NowMs();
     Grab(&now);
+    const double grabbed = NowMs();
     const size_t n = anyChange ? ChangedPixels(before, &now) : NewPicturePixels(before, &now);
     if (n >= minimum) {
-      /* The grab began at `at`: the screen showed it by then at the latest. */
-      seen = at;
+      /* The lines are read one after another from `at` on: the screen
+       * showed it by the end of the grab at the latest. */
+      seen = grabbed;
       break;
     }
     if (at > deadline) break;
