@@ -7,7 +7,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgif-
        libgtest-dev xvfb xauth imagemagick)
 run=(fluid-soundfont-gm x11-apps)
 test=(timgm6mb-soundfont xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
-      dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxtst-dev bc)
+      dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc)
 bench=(feh nsxiv gnuplot-nox)
 
 case "${1:-run}" in
