@@ -232,6 +232,16 @@ static double PollUntil(const Samples* before, size_t minimum, int anyChange, do
   return seen;
 }
 
+/* Prints the milliseconds from t0 to `seen`, or "timeout"; the exit status. */
+static int Report(double seen, double t0) {
+  if (seen < 0) {
+    printf("timeout\n");
+    return 2;
+  }
+  printf("%.1f\n", seen - t0);
+  return 0;
+}
+
 static int Start(const char* pidFile, char** argv) {
   Samples before;
   AllocSamples(&before);
@@ -257,12 +267,7 @@ static int Start(const char* pidFile, char** argv) {
   }
   const double seen = PollUntil(&before, 1, 0, t0 + timeoutMs);
   free(before.pixels);
-  if (seen < 0) {
-    printf("timeout\n");
-    return 2;
-  }
-  printf("%.1f\n", seen - t0);
-  return 0;
+  return Report(seen, t0);
 }
 
 static KeyCode Code(const char* keysym) {
@@ -289,12 +294,7 @@ static int Key(const char* keysym) {
   XSync(display, False);
   const double seen = PollUntil(&before, before.count / 200 + 1, 0, t0 + timeoutMs);
   free(before.pixels);
-  if (seen < 0) {
-    printf("timeout\n");
-    return 2;
-  }
-  printf("%.1f\n", seen - t0);
-  return 0;
+  return Report(seen, t0);
 }
 
 static int PageWatch(const char* file, int count) {

@@ -184,7 +184,7 @@ void Pictures(const std::string& folder) {
 
   struct Variant {
     const char* name;
-    BmpSpec spec;
+    BmpSpec layout;
     uint32_t value;
     uint32_t shows;
   };
@@ -220,7 +220,7 @@ void Pictures(const std::string& folder) {
   };
   for (const Variant& v : variants) {
     const uint32_t value = v.value;
-    add(v.name, MakeBmp(v.spec, kW, kH, [value](int, int) { return value; }), colour(v.shows));
+    add(v.name, MakeBmp(v.layout, kW, kH, [value](int, int) { return value; }), colour(v.shows));
   }
   // 12000 x 8400: a 100 MP photograph, one colour so that it stays small.
   add("100-megapixels.jpg", MakeJpeg(12000, 8400, JpegKind::kBaseline, [](int, int) { return 0x0000ffu; }, 50),
