@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <latch>
+#include <memory>
 #include <utility>
 
 namespace kalivue {
@@ -10,16 +12,20 @@ namespace {
 // The picture to be shown goes ahead of one decoded ahead.
 constexpr int kCurrentPriority = 1;
 constexpr int kNextPriority = 0;
+// The picture on its way and the next one decode side by side without taking
+// every core from the UI thread.
+constexpr int kWorkers = 2;
 
 }  // namespace
 
 DecodeCache::DecodeCache(QObject* parent) : QObject(parent) {
-  // Two workers: the picture on its way and the next one can decode side by
-  // side without taking every core from the UI thread.
-  pool_.setMaxThreadCount(2);
-  // A show decodes every few seconds for hours: the two workers stay rather
-  // than being made again after each idle half-minute.
+  pool_.setMaxThreadCount(kWorkers);
+  // A show decodes every few seconds for hours: the workers are all made at
+  // once and stay, rather than as the first decodes happen to overlap and
+  // again after each idle half-minute.
   pool_.setExpiryTimeout(-1);
+  auto allStarted = std::make_shared<std::latch>(kWorkers);
+  for (int i = 0; i < kWorkers; ++i) pool_.start([allStarted] { allStarted->arrive_and_wait(); });
 }
 
 DecodeCache::~DecodeCache() {

@@ -35,7 +35,11 @@ heard=$(stat -c %s "$work/heard.raw")
 # The track lasts two seconds: this spans a loop.
 sleep 3
 [ "$(stat -c %s "$work/heard.raw")" -gt "$heard" ] || fail "the sound stopped when its file was deleted"
-tail -c 8000 "$work/heard.raw" | od -An -tx1 | grep -qv '^ \(00 \)*00$' || fail "silence after the track was deleted"
+# The last half second (44.1 kHz, 16-bit stereo), read whole: it is longer
+# than the gap between two rounds of the track, shorter than the silence a
+# failed restart would leave.
+sounding=$(tail -c 88200 "$work/heard.raw" | tr -d '\0' | wc -c)
+[ "$sounding" -gt 0 ] || fail "silence after the track was deleted"
 key Next
 wait_for 5 page_shows b.jpg || fail "Page Down did not step once the track was deleted"
 running || fail "the program ended"
