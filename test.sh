@@ -19,6 +19,9 @@ cmake -S . -B build-asan -G Ninja -DKALIVUE_WERROR=ON -DKALIVUE_SANITIZE=ON >/de
 cmake --build build-asan -j"$jobs"
 
 status=0
+echo "== format"
+scripts/check-format.sh || status=1
+
 echo "== tests"
 ctest --test-dir build -j"$jobs" --output-on-failure || status=1
 

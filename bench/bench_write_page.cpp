@@ -69,7 +69,12 @@ void WriteOnePage(benchmark::State& state, const std::string& picture, const std
   bool busy = false;
   PageFile file;
   PictureHolder holder;
-  PageWriter writer(busy, file, holder, page, [] { return ScreenSize{1920, 1080}; }, [] { return false; });
+  PageWriter writer(
+      busy, file, holder, page,
+      [] {
+        return ScreenSize{1920, 1080};
+      },
+      [] { return false; });
   for (auto _ : state) writer.WritePage(picture, true);
   state.counters["width"] = holder.Width();
 }
@@ -90,11 +95,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> pictures;
   for (const Size& size : kSizes) {
     const std::string stem = folder + "/" + size.name;
-    fixtures::WriteFile(stem + ".jpg", fixtures::MakeJpeg({.width = size.width,
-                                                           .height = size.height,
-                                                           .quality = 85,
-                                                           .noise = true,
-                                                           .metadataBytes = 60000}));
+    fixtures::WriteFile(
+        stem + ".jpg",
+        fixtures::MakeJpeg(
+            {.width = size.width, .height = size.height, .quality = 85, .noise = true, .metadataBytes = 60000}));
     fixtures::WriteFile(stem + ".gif",
                         fixtures::MakeGif({.screenWidth = size.width, .screenHeight = size.height, .noise = true}));
     fixtures::WriteFile(stem + ".bmp", fixtures::MakeBmp({.width = size.width, .height = size.height}));

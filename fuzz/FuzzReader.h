@@ -30,8 +30,7 @@ struct Outcome {
   PictureSize size;
   std::string message;
   bool operator==(const Outcome& o) const {
-    return accepted == o.accepted && size.width == o.size.width && size.height == o.size.height &&
-           message == o.message;
+    return accepted == o.accepted && size.width == o.size.width && size.height == o.size.height && message == o.message;
   }
 };
 

@@ -35,11 +35,19 @@ int main(int argc, char** argv) {
   bool busy = false;
   PageFile file;
   PictureHolder holder;
-  PageWriter black(busy, file, holder, (root / "page/black").string(), [] { return ScreenSize{1024, 768}; },
-                   [] { return false; });
+  PageWriter black(
+      busy, file, holder, (root / "page/black").string(),
+      [] {
+        return ScreenSize{1024, 768};
+      },
+      [] { return false; });
   black.WritePage("", true);
-  PageWriter slide(busy, file, holder, (root / "page/slide").string(), [] { return ScreenSize{1024, 768}; },
-                   [] { return false; });
+  PageWriter slide(
+      busy, file, holder, (root / "page/slide").string(),
+      [] {
+        return ScreenSize{1024, 768};
+      },
+      [] { return false; });
   slide.WritePage(picture, true);
   fs::remove(picture);
   return 0;

@@ -9,11 +9,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(folder);
   const int lengthMs = static_cast<int>(seconds * 1000) + 2000;
   kalivue::testing::WriteMidi("chords.mid", 0, Chords(lengthMs), lengthMs);
-  kalivue::testing::WriteWav("tone.wav", 44100, seconds + 2, [](double t) { return 0.3 * std::sin(2 * 3.14159265 * 440 * t); });
+  kalivue::testing::WriteWav("tone.wav", 44100, seconds + 2,
+                             [](double t) { return 0.3 * std::sin(2 * 3.14159265 * 440 * t); });
 
   std::printf("MIDI playing, UI idle, %.0f s:\n", seconds);
   std::printf("  CPU: %.1f%% of one core\n", PlayFor("chords.mid", seconds));

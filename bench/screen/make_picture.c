@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   const double hue = fmod(0.05 + seed * 0.381966, 1.0);
   Octave octaves[kOctaves];
   int cell = (width > height ? width : height) / 3;
-  for (int k = 0; k < kOctaves; ++k, cell = cell / 2 > 2 ? cell / 2 : 2) {
+  for (int k = 0; k < kOctaves; ++k, cell = (cell / 2 > 2) ? cell / 2 : 2) {
     Octave* o = &octaves[k];
     o->cell = cell;
     o->columns = width / cell + 2;

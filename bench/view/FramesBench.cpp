@@ -30,11 +30,12 @@ std::string PageText(const std::string& picture, QSize size) {
   return "<html>\r\n<head>\r\n"
          "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=23)\">\r\n"
          "</head>\r\n"
-         "<div id=\"Layer1\" style=\"position:absolute; width:" + w + "; height:" + h +
+         "<div id=\"Layer1\" style=\"position:absolute; width:" +
+         w + "; height:" + h +
          "; z-index:1; left:0; top:0; background-color: #000000; layer-background-color: #000000; border: 1px none "
          "#000000\">\r\n"
-         "<div align=\"center\"><img src=\"" + picture + "\" width=\"" + w + "\" height=\"" + h +
-         "\"></div>\r\n</div>\r\n</body>\r\n</html>\r\n";
+         "<div align=\"center\"><img src=\"" +
+         picture + "\" width=\"" + w + "\" height=\"" + h + "\"></div>\r\n</div>\r\n</body>\r\n</html>\r\n";
 }
 
 double UiCpuMs() {

@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
       std::string name = "Transition/" + std::to_string(kind.number) + " " + kind.name + "/" +
                          std::to_string(size.width()) + "x" + std::to_string(size.height());
       std::replace(name.begin(), name.end(), ' ', '_');
-      benchmark::RegisterBenchmark(name.c_str(), [kind = kind.number, size](benchmark::State& state) {
-        RenderFrames(state, kind, size);
-      })->Unit(benchmark::kMillisecond)->Iterations(kSteps * 4);
+      benchmark::RegisterBenchmark(
+          name.c_str(), [kind = kind.number, size](benchmark::State& state) { RenderFrames(state, kind, size); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(kSteps * 4);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -69,7 +69,7 @@ class MoveTimer : public std::enable_shared_from_this<MoveTimer> {
   std::atomic<bool> terminated_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
-  QWidget* postTarget_;  // under mutex_; cleared by Terminate
+  QWidget* postTarget_;    // under mutex_; cleared by Terminate
   bool stepDone_ = false;  // under mutex_
   bool running_ = false;   // under mutex_
 };

@@ -1,9 +1,9 @@
 // Kalivue: a full-screen slideshow of the pictures of the folder it starts in.
 #include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 #include <memory>
 

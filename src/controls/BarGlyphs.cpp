@@ -38,20 +38,11 @@ QPainterPath Bar(qreal left) {
 void DrawArrow(QPainter& p, BarGlyphs::Kind kind) {
   QPainterPath shape;
   switch (kind) {
-    case BarGlyphs::Kind::First:
-      shape = Bar(6).united(Triangle(11, 24));
-      break;
-    case BarGlyphs::Kind::Previous:
-      shape = Triangle(8, 22);
-      break;
-    case BarGlyphs::Kind::Next:
-      shape = Triangle(22, 8);
-      break;
-    case BarGlyphs::Kind::Last:
-      shape = Triangle(19, 6).united(Bar(21));
-      break;
-    case BarGlyphs::Kind::Music:
-      break;
+    case BarGlyphs::Kind::First: shape = Bar(6).united(Triangle(11, 24)); break;
+    case BarGlyphs::Kind::Previous: shape = Triangle(8, 22); break;
+    case BarGlyphs::Kind::Next: shape = Triangle(22, 8); break;
+    case BarGlyphs::Kind::Last: shape = Triangle(19, 6).united(Bar(21)); break;
+    case BarGlyphs::Kind::Music: break;
   }
   FillWithShadow(p, shape, kYellow);
 }
@@ -100,10 +91,8 @@ QPixmap BarGlyphs::Draw(Kind kind, qreal devicePixelRatio) {
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  if (kind == Kind::Music)
-    DrawMusic(p);
-  else
-    DrawArrow(p, kind);
+  if (kind == Kind::Music) DrawMusic(p);
+  else DrawArrow(p, kind);
   return pixmap;
 }
 

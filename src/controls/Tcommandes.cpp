@@ -56,8 +56,7 @@ void SetLetterLook(QToolButton* button, const QColor& colour) {
 
 }  // namespace
 
-Tcommandes::Tcommandes(ShowTimer& timer1, ShowState& state, DelayMarks& marks, BarActions actions,
-                       QWidget* parent)
+Tcommandes::Tcommandes(ShowTimer& timer1, ShowState& state, DelayMarks& marks, BarActions actions, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::Tcommandes>()),
       timer1_(timer1),
@@ -108,10 +107,8 @@ void Tcommandes::FormCreate() {
 }
 
 void Tcommandes::Close() {
-  if (isVisible())
-    done(QDialog::Rejected);
-  else
-    FormClose();
+  if (isVisible()) done(QDialog::Rejected);
+  else FormClose();
 }
 
 void Tcommandes::done(int result) {
@@ -159,20 +156,11 @@ void Tcommandes::SpeedButton1Click() {
 
 void Tcommandes::FormKeyDown(int key) {
   switch (key) {
-    case Qt::Key_PageUp:
-      Call(actions_.ShowPrevious);
-      break;
-    case Qt::Key_PageDown:
-      Call(actions_.ShowNext);
-      break;
-    case Qt::Key_End:
-      Call(actions_.ShowLast);
-      break;
-    case Qt::Key_Home:
-      Call(actions_.ShowFirst);
-      break;
-    default:
-      break;
+    case Qt::Key_PageUp: Call(actions_.ShowPrevious); break;
+    case Qt::Key_PageDown: Call(actions_.ShowNext); break;
+    case Qt::Key_End: Call(actions_.ShowLast); break;
+    case Qt::Key_Home: Call(actions_.ShowFirst); break;
+    default: break;
   }
 }
 
@@ -187,10 +175,8 @@ void Tcommandes::keyPressEvent(QKeyEvent* event) {
   event->accept();
   FormKeyDown(event->key());
   QChar character;
-  if (event->key() == Qt::Key_Escape)
-    character = QChar(27);
-  else if (!event->text().isEmpty())
-    character = event->text().front();
+  if (event->key() == Qt::Key_Escape) character = QChar(27);
+  else if (!event->text().isEmpty()) character = event->text().front();
   FormKeyPress(character);
 }
 

@@ -39,8 +39,7 @@ class Tcommandes : public QDialog {
   Q_OBJECT
 
  public:
-  Tcommandes(ShowTimer& timer1, ShowState& state, DelayMarks& marks,
-             BarActions actions, QWidget* parent = nullptr);
+  Tcommandes(ShowTimer& timer1, ShowState& state, DelayMarks& marks, BarActions actions, QWidget* parent = nullptr);
   ~Tcommandes() override;
 
   static constexpr int kWidth = 258;

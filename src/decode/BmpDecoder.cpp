@@ -96,8 +96,7 @@ bool ReadHeader(ByteReader& reader, Header* h) {
     case kAlphaBitFields:
       if (h->bits != 16 && h->bits != 32) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
 
   if (h->compression == kBitFields || h->compression == kAlphaBitFields) {

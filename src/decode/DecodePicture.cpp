@@ -18,12 +18,10 @@ constexpr long kMaxTargetPixels = 128L * 1024 * 1024;
 
 bool ValidTarget(QSize target) {
   return target.width() > 0 && target.height() > 0 && target.width() <= kMaxTargetSide &&
-         target.height() <= kMaxTargetSide &&
-         static_cast<long>(target.width()) * target.height() <= kMaxTargetPixels;
+         target.height() <= kMaxTargetSide && static_cast<long>(target.width()) * target.height() <= kMaxTargetPixels;
 }
 
-DecodedPicture Decode(ByteReader& reader, PictureFormat byExtension, QSize target,
-                      const std::atomic<bool>* cancel) {
+DecodedPicture Decode(ByteReader& reader, PictureFormat byExtension, QSize target, const std::atomic<bool>* cancel) {
   if (!ValidTarget(target)) return {};
   const uint8_t* head = nullptr;
   const size_t got = reader.Peek(&head, 4);
@@ -31,20 +29,15 @@ DecodedPicture Decode(ByteReader& reader, PictureFormat byExtension, QSize targe
   if (format == PictureFormat::kUnknown) format = byExtension;
   DecodedPicture picture;
   switch (format) {
-    case PictureFormat::kJpeg:
-      picture = DecodeJpeg(reader, target, cancel);
-      break;
+    case PictureFormat::kJpeg: picture = DecodeJpeg(reader, target, cancel); break;
     case PictureFormat::kGif: {
       std::vector<uint8_t> bytes;
       reader.ReadRest(&bytes);
       picture = DecodeGif(std::move(bytes), target, cancel);
       break;
     }
-    case PictureFormat::kBmp:
-      picture = DecodeBmp(reader, target, cancel);
-      break;
-    case PictureFormat::kUnknown:
-      break;
+    case PictureFormat::kBmp: picture = DecodeBmp(reader, target, cancel); break;
+    case PictureFormat::kUnknown: break;
   }
   if (Cancelled(cancel)) return {};
   return picture;
@@ -71,8 +64,7 @@ PictureFormat FormatFromExtension(const std::string& path) {
   return PictureFormat::kUnknown;
 }
 
-DecodedPicture DecodePictureBytes(const uint8_t* data, size_t size, QSize target,
-                                  const std::atomic<bool>* cancel) {
+DecodedPicture DecodePictureBytes(const uint8_t* data, size_t size, QSize target, const std::atomic<bool>* cancel) {
   try {
     MemoryReader reader(data, size);
     return Decode(reader, PictureFormat::kUnknown, target, cancel);

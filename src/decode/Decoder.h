@@ -23,8 +23,8 @@ class Animation {
 };
 
 struct DecodedPicture {
-  QImage image;         // the first frame at the target size, opaque (black under transparency); null when nothing decoded
-  int delayMs = 0;      // how long the first frame stays, for an animation
+  QImage image;     // the first frame at the target size, opaque (black under transparency); null when nothing decoded
+  int delayMs = 0;  // how long the first frame stays, for an animation
   std::shared_ptr<Animation> animation;  // null for a still picture
 };
 

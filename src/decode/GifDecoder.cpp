@@ -136,7 +136,9 @@ class GifCanvas {
   std::pair<int, int> Rows(int a, int b) const { return Span(rowOf_, a, b); }
   int ScreenCol(int x) const { return colOf_[static_cast<size_t>(x)]; }
 
-  uint32_t* At(int x, int y) { return &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)]; }
+  uint32_t* At(int x, int y) {
+    return &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  }
 
   void Fill(const FrameHeader& f, uint32_t colour) {
     const auto [x0, x1] = Cols(f.left, f.left + f.width);
@@ -161,8 +163,7 @@ class GifCanvas {
   static void Map(int screen, int canvas, std::vector<int>* map) {
     map->resize(static_cast<size_t>(canvas));
     for (int i = 0; i < canvas; ++i) {
-      (*map)[static_cast<size_t>(i)] =
-          static_cast<int>((static_cast<long>(2 * i + 1) * screen) / (2L * canvas));
+      (*map)[static_cast<size_t>(i)] = static_cast<int>((static_cast<long>(2 * i + 1) * screen) / (2L * canvas));
     }
   }
   static std::pair<int, int> Span(const std::vector<int>& map, int a, int b) {

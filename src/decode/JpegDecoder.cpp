@@ -92,8 +92,8 @@ void MakeResampler(JpegJob* job) {
   job->image = QImage(job->target, QImage::Format_RGB32);
   if (job->image.isNull()) return;
   job->image.fill(Qt::black);
-  job->resampler.emplace(static_cast<int>(job->info.output_width),
-                         static_cast<int>(job->info.output_height), &job->image);
+  job->resampler.emplace(static_cast<int>(job->info.output_width), static_cast<int>(job->info.output_height),
+                         &job->image);
   if (job->info.out_color_space == JCS_CMYK) job->converted.resize(job->info.output_width);
 }
 

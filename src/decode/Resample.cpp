@@ -198,8 +198,7 @@ void RowResampler::Emit(int y, const float* values) {
       const int c = static_cast<int>(v + 0.5f);
       return static_cast<uint32_t>(std::clamp(c, 0, 255));
     };
-    dst[x] = 0xff000000u | channel(values[3 * x + 2]) << 16 | channel(values[3 * x + 1]) << 8 |
-             channel(values[3 * x]);
+    dst[x] = 0xff000000u | channel(values[3 * x + 2]) << 16 | channel(values[3 * x + 1]) << 8 | channel(values[3 * x]);
   }
 }
 

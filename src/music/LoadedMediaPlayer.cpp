@@ -50,8 +50,8 @@ std::unique_ptr<MediaPlayer> LoadedMediaPlayer::LoadSdlPlayer() {
   // Only from the program's own folder, never from a path the environment
   // or the working folder could choose.
   const std::string folder = ProgramFolder();
-  void* module = folder.empty() ? nullptr
-                                : ::dlopen((folder + "/libkalivue_sdl_player.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module =
+      folder.empty() ? nullptr : ::dlopen((folder + "/libkalivue_sdl_player.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   using Make = MediaPlayer* (*)();
   auto make = module ? reinterpret_cast<Make>(::dlsym(module, "KalivueMakeSdlPlayer")) : nullptr;
   if (make == nullptr) {

@@ -131,7 +131,7 @@ _Mix_Music* SdlMediaPlayer::LoadDecodedWav(const std::string& path) {
   Uint8* samples = nullptr;
   Uint32 length = 0;
   if (SDL_LoadWAV(path.c_str(), &audio, &samples, &length) == nullptr) return nullptr;
-  unsigned formatTag = 1;  // PCM
+  unsigned formatTag = 1;      // PCM
   if (length > 0x7FFF0000u) {  // beyond what a WAV header and SDL's memory reader can hold
     SDL_FreeWAV(samples);
     return nullptr;
@@ -166,8 +166,8 @@ _Mix_Music* SdlMediaPlayer::LoadDecodedWav(const std::string& path) {
   SDL_FreeWAV(samples);
 
   decodedWav_ = std::move(wav);
-  _Mix_Music* music = Mix_LoadMUSType_RW(
-      SDL_RWFromConstMem(decodedWav_.data(), static_cast<int>(decodedWav_.size())), MUS_WAV, 1);
+  _Mix_Music* music =
+      Mix_LoadMUSType_RW(SDL_RWFromConstMem(decodedWav_.data(), static_cast<int>(decodedWav_.size())), MUS_WAV, 1);
   if (music == nullptr) decodedWav_.clear();
   return music;
 }
@@ -186,8 +186,7 @@ void SdlMediaPlayer::Close() {
 void SdlMediaPlayer::Play() {
   if (!IsOpen()) throw NoTrackOpenError();
   switch (state_) {
-    case State::Playing:
-      return;  // already on its way to the end, which notifies
+    case State::Playing: return;  // already on its way to the end, which notifies
     case State::Paused:
     case State::Stopped:
       // A track that finished just as it was paused has left the mixer:
@@ -199,9 +198,7 @@ void SdlMediaPlayer::Play() {
       StartFromBeginning();
       return;
     case State::Ended:
-    case State::Closed:
-      StartFromBeginning();
-      return;
+    case State::Closed: StartFromBeginning(); return;
   }
 }
 

@@ -70,7 +70,7 @@ class SdlMediaPlayer final : public MediaPlayer {
   State state_ = State::Closed;
   _Mix_Music* music_ = nullptr;
   std::vector<unsigned char> decodedWav_;  // the samples behind music_, when SDL decoded them
-  bool inMixer_ = false;  // our music sits in SDL_mixer's stream (playing or paused)
+  bool inMixer_ = false;                   // our music sits in SDL_mixer's stream (playing or paused)
 
   // The play that may notify: `current_` on the UI thread, `armed_` for the
   // hook, which takes it so that a play notifies at most once.

@@ -12,28 +12,22 @@ namespace kalivue {
 
 std::string PageFileMessage(int error) {
   switch (error) {
-    case ENOENT:
-      return "Fichier introuvable";
+    case ENOENT: return "Fichier introuvable";
     case ENOTDIR:
     case ENAMETOOLONG:
-    case EINVAL:
-      return "Nom de fichier incorrect";
+    case EINVAL: return "Nom de fichier incorrect";
     case EMFILE:
-    case ENFILE:
-      return "Trop de fichiers ouverts";
+    case ENFILE: return "Trop de fichiers ouverts";
     case EACCES:
     case EPERM:
     case EROFS:
     // The page is opened without following links: a link at its path is
     // refused as a file we may not write, and so is a folder.
     case ELOOP:
-    case EISDIR:
-      return "Accès au fichier refusé";
+    case EISDIR: return "Accès au fichier refusé";
     case ENOSPC:
-    case EDQUOT:
-      return "Disque plein";
-    default:
-      return "Erreur E/S " + std::to_string(error);
+    case EDQUOT: return "Disque plein";
+    default: return "Erreur E/S " + std::to_string(error);
   }
 }
 
@@ -83,8 +77,8 @@ void PageFile::WriteLine(std::string_view line) {
 void PageFile::Flush() {
   std::size_t done = 0;
   while (done < pending_.size()) {
-    const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
-                               static_cast<off_t>(written_ + done));
+    const ssize_t n =
+        ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(written_ + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;
@@ -135,8 +129,7 @@ std::string SlidePagePath() {
   if (::lstat(folder.c_str(), &st) != 0) Fail(errno);
   // Another user could have made the folder first, or planted a link: refuse
   // a folder we do not own alone.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    Fail(EACCES);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) Fail(EACCES);
   return folder + "/page.htm";
 }
 

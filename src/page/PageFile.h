@@ -23,7 +23,7 @@ class PageFile {
   PageFile& operator=(const PageFile&) = delete;
   ~PageFile();
 
-  void Create(const std::string& path);  // create or empty; throws PageFileError
+  void Create(const std::string& path);   // create or empty; throws PageFileError
   void WriteLine(std::string_view line);  // the line then CR LF; throws PageFileError
   void Close();                           // throws PageFileError
   void CloseQuietly() noexcept;           // closes if open, ignores failures
@@ -33,8 +33,8 @@ class PageFile {
   void Flush();  // throws PageFileError
 
   int fd_ = -1;
-  std::string pending_;     // lines not yet handed to the system
-  std::size_t written_ = 0;  // bytes of this page handed to the system
+  std::string pending_;           // lines not yet handed to the system
+  std::size_t written_ = 0;       // bytes of this page handed to the system
   std::size_t previousSize_ = 0;  // the file's length when opened
 };
 

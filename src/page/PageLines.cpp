@@ -39,20 +39,11 @@ std::string EscapePicturePath(std::string_view path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
     switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '&':
-        out += StartsWithReference(path.substr(i + 1)) ? "&amp;" : "&";
-        break;
-      default:
-        out += c;
+      case '"': out += "&quot;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\n': out += "&#10;"; break;
+      case '&': out += StartsWithReference(path.substr(i + 1)) ? "&amp;" : "&"; break;
+      default: out += c;
     }
   }
   return out;

@@ -71,7 +71,8 @@ inline constexpr std::string_view kScript[] = {
     "}",
     "</script>",
     "</head>",
-    "<body SCROLL=NO bgcolor=\"0\" text=\"#000000\" leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\">",
+    "<body SCROLL=NO bgcolor=\"0\" text=\"#000000\" leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" "
+    "marginheight=\"0\">",
 };
 
 inline constexpr std::string_view kTail[] = {

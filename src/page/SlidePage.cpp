@@ -44,9 +44,9 @@ bool TakeNumber(std::string_view& text, int& value) {
 std::optional<Placement> ParseLayer(std::string_view line) {
   using namespace pagelines;
   Placement p;
-  if (Take(line, kLayerOpen) && TakeNumber(line, p.width) && Take(line, kLayerHeight) &&
-      TakeNumber(line, p.height) && Take(line, kLayerLeft) && TakeNumber(line, p.left) &&
-      Take(line, kLayerTop) && TakeNumber(line, p.top) && Take(line, kLayerClose) && line.empty())
+  if (Take(line, kLayerOpen) && TakeNumber(line, p.width) && Take(line, kLayerHeight) && TakeNumber(line, p.height) &&
+      Take(line, kLayerLeft) && TakeNumber(line, p.left) && Take(line, kLayerTop) && TakeNumber(line, p.top) &&
+      Take(line, kLayerClose) && line.empty())
     return p;
   return std::nullopt;
 }
@@ -61,8 +61,8 @@ std::optional<std::string> ParseImage(std::string_view line) {
   line.remove_prefix(quote);
   int width = 0;
   int height = 0;
-  if (Take(line, kImageWidth) && TakeNumber(line, width) && Take(line, kImageHeight) &&
-      TakeNumber(line, height) && Take(line, kImageClose) && line.empty() && !path.empty())
+  if (Take(line, kImageWidth) && TakeNumber(line, width) && Take(line, kImageHeight) && TakeNumber(line, height) &&
+      Take(line, kImageClose) && line.empty() && !path.empty())
     return UnescapePicturePath(path);
   return std::nullopt;
 }

@@ -10,9 +10,9 @@ namespace kalivue {
 // What a slide page says, as the page view needs it.
 struct SlidePage {
   bool hasPicture = false;
-  bool transition = false;   // the page-enter line is present
-  Placement placement;       // the layer's width, height, left and top
-  std::string source;        // the picture's path, exactly the file system's bytes
+  bool transition = false;  // the page-enter line is present
+  Placement placement;      // the layer's width, height, left and top
+  std::string source;       // the picture's path, exactly the file system's bytes
 };
 
 // Reads back what WritePage wrote. A page without a picture, or one that

@@ -13,8 +13,7 @@ constexpr const char* kCutShort = "Erreur de lecture du flux";
 
 std::uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 std::uint32_t U32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 std::int32_t S32(const unsigned char* p) { return static_cast<std::int32_t>(U32(p)); }
 
@@ -33,8 +32,7 @@ bool KnownHeaderSize(std::uint32_t size) {
     case 108:  // v4
     case 124:  // v5
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -80,8 +78,7 @@ PictureSize ReadBmpSize(ByteSource& source) {
 
   if (planes != 1 || width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min())
     throw PictureError(kBadBitmap);
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    throw PictureError(kBadBitmap);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) throw PictureError(kBadBitmap);
   const bool rle = compression == 1 || compression == 2;
   switch (compression) {
     case 0:  // uncompressed
@@ -125,8 +122,8 @@ PictureSize ReadBmpSize(ByteSource& source) {
 
   std::uint64_t toSkip = pixelStart - (14 + headerSize) + dataSize;
   while (toSkip > 0) {
-    const std::size_t step = static_cast<std::size_t>(
-        std::min<std::uint64_t>(toSkip, std::numeric_limits<std::size_t>::max() / 2));
+    const std::size_t step =
+        static_cast<std::size_t>(std::min<std::uint64_t>(toSkip, std::numeric_limits<std::size_t>::max() / 2));
     if (source.Skip(step) != step) throw PictureError(kCutShort);
     toSkip -= step;
   }

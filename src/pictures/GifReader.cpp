@@ -10,27 +10,17 @@ namespace {
 
 std::string GifMessage(int error) {
   switch (error) {
-    case D_GIF_ERR_NOT_GIF_FILE:
-      return "Invalid GIF signature";
+    case D_GIF_ERR_NOT_GIF_FILE: return "Invalid GIF signature";
     case D_GIF_ERR_READ_FAILED:
-    case D_GIF_ERR_EOF_TOO_SOON:
-      return "Premature end of data";
-    case D_GIF_ERR_NO_SCRN_DSCR:
-      return "Invalid screen descriptor";
-    case D_GIF_ERR_NO_IMAG_DSCR:
-      return "Invalid image descriptor";
-    case D_GIF_ERR_NO_COLOR_MAP:
-      return "No color map";
-    case D_GIF_ERR_WRONG_RECORD:
-      return "Unknown block type";
-    case D_GIF_ERR_DATA_TOO_BIG:
-      return "Image data too large";
-    case D_GIF_ERR_NOT_ENOUGH_MEM:
-      return "Out of memory";
-    case D_GIF_ERR_IMAGE_DEFECT:
-      return "Invalid image data";
-    default:
-      return "Invalid GIF data (error " + std::to_string(error) + ")";
+    case D_GIF_ERR_EOF_TOO_SOON: return "Premature end of data";
+    case D_GIF_ERR_NO_SCRN_DSCR: return "Invalid screen descriptor";
+    case D_GIF_ERR_NO_IMAG_DSCR: return "Invalid image descriptor";
+    case D_GIF_ERR_NO_COLOR_MAP: return "No color map";
+    case D_GIF_ERR_WRONG_RECORD: return "Unknown block type";
+    case D_GIF_ERR_DATA_TOO_BIG: return "Image data too large";
+    case D_GIF_ERR_NOT_ENOUGH_MEM: return "Out of memory";
+    case D_GIF_ERR_IMAGE_DEFECT: return "Invalid image data";
+    default: return "Invalid GIF data (error " + std::to_string(error) + ")";
   }
 }
 
@@ -106,25 +96,19 @@ PictureSize ReadGifSize(ByteSource& source) {
         // pass over the rest ourselves, which giflib cannot do without copying.
         int codeSize = 0;
         GifByteType* block = nullptr;
-        if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
-          throw fail(gif->Error);
-        if (block != nullptr && !SkipSubBlocks(source))
-          throw fail(D_GIF_ERR_READ_FAILED);
+        if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) throw fail(gif->Error);
+        if (block != nullptr && !SkipSubBlocks(source)) throw fail(D_GIF_ERR_READ_FAILED);
         break;
       }
       case EXTENSION_RECORD_TYPE: {
         int code = 0;
         GifByteType* extension = nullptr;
-        if (DGifGetExtension(gif, &code, &extension) == GIF_ERROR)
-          throw fail(gif->Error);
-        if (extension != nullptr && !SkipSubBlocks(source))
-          throw fail(D_GIF_ERR_READ_FAILED);
+        if (DGifGetExtension(gif, &code, &extension) == GIF_ERROR) throw fail(gif->Error);
+        if (extension != nullptr && !SkipSubBlocks(source)) throw fail(D_GIF_ERR_READ_FAILED);
         break;
       }
-      case TERMINATE_RECORD_TYPE:
-        return size;
-      default:
-        break;
+      case TERMINATE_RECORD_TYPE: return size;
+      default: break;
     }
   }
 }

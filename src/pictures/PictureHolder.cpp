@@ -22,9 +22,7 @@ namespace {
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -35,19 +33,15 @@ PictureKind PictureKindFor(std::string_view path) {
   const std::string_view extension = PictureExtension(path);
   if (SameIgnoringCase(extension, "bmp")) return PictureKind::Bmp;
   if (SameIgnoringCase(extension, "gif")) return PictureKind::Gif;
-  if (SameIgnoringCase(extension, "jpg") || SameIgnoringCase(extension, "jpeg"))
-    return PictureKind::Jpeg;
+  if (SameIgnoringCase(extension, "jpg") || SameIgnoringCase(extension, "jpeg")) return PictureKind::Jpeg;
   throw PictureError("Extension de fichier graphique inconnue (." + std::string(extension) + ")");
 }
 
 PictureSize ReadPictureSize(PictureKind kind, ByteSource& source) {
   switch (kind) {
-    case PictureKind::Bmp:
-      return ReadBmpSize(source);
-    case PictureKind::Gif:
-      return ReadGifSize(source);
-    case PictureKind::Jpeg:
-      return ReadJpegSize(source);
+    case PictureKind::Bmp: return ReadBmpSize(source);
+    case PictureKind::Gif: return ReadGifSize(source);
+    case PictureKind::Jpeg: return ReadJpegSize(source);
   }
   return {};
 }

@@ -119,16 +119,14 @@ bool MatchesAny(const std::string& name, const std::vector<std::u32string>& subM
 
 bool IsRegularFile(int folder, const dirent& entry) {
   switch (entry.d_type) {
-    case DT_REG:
-      return true;
+    case DT_REG: return true;
     case DT_LNK:
     case DT_UNKNOWN: {
       // Follows a link; a dangling link or a loop fails and is left out.
       struct stat st {};
       return fstatat(folder, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

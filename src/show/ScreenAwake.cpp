@@ -12,7 +12,9 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-QDBusMessage SaverCall(const QString& method) { return QDBusMessage::createMethodCall(kService, kPath, kService, method); }
+QDBusMessage SaverCall(const QString& method) {
+  return QDBusMessage::createMethodCall(kService, kPath, kService, method);
+}
 
 }  // namespace
 

@@ -33,8 +33,8 @@ struct ShowScreen {
 class Sequencer {
  public:
   // Becomes Timer1's tick handler. All references must outlive it.
-  Sequencer(ShowState& state, ShowTimer& timer1, FileList& fl, PageWriter& writer, SlideView& wb,
-            DelayMarks& marks, ShowScreen screen);
+  Sequencer(ShowState& state, ShowTimer& timer1, FileList& fl, PageWriter& writer, SlideView& wb, DelayMarks& marks,
+            ShowScreen screen);
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
 

@@ -18,8 +18,8 @@
 
 #include "about/TFap.h"
 #include "app/ErrorHandler.h"
-#include "music/LoadedMediaPlayer.h"
 #include "controls/Tcommandes.h"
+#include "music/LoadedMediaPlayer.h"
 #include "view/PageView.h"
 
 namespace kalivue {
@@ -178,8 +178,8 @@ void TDepart::PrepareFirstSlide() {
   if (fl_.Count() == 0) return;
   const QRect screen = ScreenRect();
   const double dpr = wb_->devicePixelRatioF();
-  wb_->PrepareFrames(QSize(static_cast<int>(std::ceil(screen.width() * dpr)),
-                           static_cast<int>(std::ceil(screen.height() * dpr))));
+  wb_->PrepareFrames(
+      QSize(static_cast<int>(std::ceil(screen.width() * dpr)), static_cast<int>(std::ceil(screen.height() * dpr))));
   try {
     const std::string first = state_.ShowFolder + fl_.Item(0);
     const Placement place = writer_->Fit(first);

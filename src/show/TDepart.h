@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "music/Music.h"
 #include "music/MediaPlayer.h"
+#include "music/Music.h"
 #include "page/PageWriter.h"
 #include "pictures/PictureHolder.h"
 #include "show/FileList.h"

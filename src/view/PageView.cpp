@@ -199,8 +199,7 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     composed_ = TakeFrame();
     if (composed_.sizeInBytes() == t.from.sizeInBytes())
       std::memcpy(composed_.bits(), t.from.constBits(), static_cast<size_t>(t.from.sizeInBytes()));
-    else
-      composed_ = t.from.copy();
+    else composed_ = t.from.copy();
     composedProgress_ = 0.0;
     lastKind_ = t.kind;
     t.started.start();

@@ -79,7 +79,7 @@ class PageView : public QWidget, public SlideView {
  private:
   struct Shown {
     bool hasPicture = false;
-    QRect place;  // logical pixels, as the page says
+    QRect place;   // logical pixels, as the page says
     QImage image;  // device pixels
     std::optional<DecodeKey> key;
   };
@@ -116,9 +116,9 @@ class PageView : public QWidget, public SlideView {
   std::optional<Transition> transition_;
   QImage composed_;  // the transition frame last drawn
   static constexpr size_t kSpareFrames = 3;
-  std::vector<QImage> spareFrames_;  // whole frames kept for the next transition
+  std::vector<QImage> spareFrames_;                  // whole frames kept for the next transition
   std::future<std::vector<QImage>> preparedFrames_;  // from PrepareFrames, until the first transition
-  double composedProgress_ = -1.0;  // its progress; below 0 when it holds no frame of this transition
+  double composedProgress_ = -1.0;                   // its progress; below 0 when it holds no frame of this transition
   RevealMask mask_;
   QTimer frameTimer_;
   int forcedKind_ = -1;

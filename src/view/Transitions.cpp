@@ -386,10 +386,9 @@ void FillMask(QSize size, int kind, double since, double progress, std::uint32_t
 
 std::span<const TransitionKind> TransitionKinds() { return kKinds; }
 
-void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed,
-                      QImage& out, RevealMask& mask) {
-  if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || kind < 0 ||
-      kind >= kTransitionKindCount) {
+void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed, QImage& out,
+                      RevealMask& mask) {
+  if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || kind < 0 || kind >= kTransitionKindCount) {
     // Not a frame pair we can blend: show where the transition ends.
     out = to;
     return;

@@ -40,8 +40,8 @@ std::span<const TransitionKind> TransitionKinds();
 // size or format differ, and `mask` is scratch space reused across frames.
 // Pure and reentrant: safe on any thread as long as the images are not
 // shared with one that writes them.
-void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed,
-                      QImage& out, RevealMask& mask);
+void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed, QImage& out,
+                      RevealMask& mask);
 
 // The same, returning a new frame.
 QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);

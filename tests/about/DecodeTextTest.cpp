@@ -30,7 +30,10 @@ TEST(DecodeText, Table) {
       {"below the key letter wraps", "abcdefghi", "\x0a", "\xa9"},
       {"equal to the key letter gives 0", "abcdefghi", "ab", "\x00\x00"s},
       // The tenth byte is taken against the key's first letter again.
-      {"key wraps after nine", "abcdefghi", "bcdefghij" "b", "\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01"},
+      {"key wraps after nine", "abcdefghi",
+       "bcdefghij"
+       "b",
+       "\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01"},
       {"zero data bytes", "zzzzzzzzz", "\x00\x00"s, "\x86\x86"},
       {"short key", "ab", "bdbd", "\x01\x02\x01\x02"},
   };

@@ -127,9 +127,12 @@ TEST_F(TcommandesTest, EveryPieceSitsInPlaceWithItsHintAndCursor) {
     const char* hint;
   };
   const Piece buttons[] = {
-      {"Debut", 16, "RETOUR A LA PREMIERE IMAGE"}, {"BGA", 48, "IMAGE PRECEDENTE"},
-      {"Auto", 80, "RETOUR AU MODE AUTOMATIQUE"},  {"BDR", 112, "IMAGE SUIVANTE"},
-      {"Fin", 144, "AVANCE A LA DERNIERE IMAGE"},  {"Bmus", 176, "AMBIANCE SONORE"},
+      {"Debut", 16, "RETOUR A LA PREMIERE IMAGE"},
+      {"BGA", 48, "IMAGE PRECEDENTE"},
+      {"Auto", 80, "RETOUR AU MODE AUTOMATIQUE"},
+      {"BDR", 112, "IMAGE SUIVANTE"},
+      {"Fin", 144, "AVANCE A LA DERNIERE IMAGE"},
+      {"Bmus", 176, "AMBIANCE SONORE"},
       {"SpeedButton1", 208, "QUITTER"},
   };
   for (const Piece& piece : buttons) {
@@ -195,7 +198,7 @@ TEST_F(TcommandesTest, CloseOnTheHiddenBarRestoresTheSavedDelayAndItsMark) {
     int savedDelay;
     std::optional<RadioItem> mark;
   };
-  const Case cases[] = {{5000, RadioItem::d5s},  {7000, RadioItem::d10s}, {12000, RadioItem::d15s},
+  const Case cases[] = {{5000, RadioItem::d5s},   {7000, RadioItem::d10s}, {12000, RadioItem::d15s},
                         {17000, RadioItem::d20s}, {100, std::nullopt},     {0, std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.savedDelay);
@@ -302,8 +305,8 @@ TEST_F(TcommandesTest, KeysStepWhateverTheModifiersAndRepeat) {
                         {Qt::Key_PageDown, &Calls::next},
                         {Qt::Key_End, &Calls::last},
                         {Qt::Key_Home, &Calls::first}};
-  const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
-                                             Qt::AltModifier, Qt::ShiftModifier | Qt::ControlModifier};
+  const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
+                                             Qt::ShiftModifier | Qt::ControlModifier};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     calls = {};

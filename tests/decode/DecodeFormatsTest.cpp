@@ -66,7 +66,12 @@ std::vector<QuadCase> QuadCases() {
   };
   BmpSpec mono = Bmp(40, 1);
   mono.palette = {kRed, kBlue};
-  cases.push_back({"bmp 1 bit", [=] { return MakeBmp(mono, kW, kH, Pick({0, 1, 1, 0})); }, {kRed, kBlue, kBlue, kRed}, 1});
+  cases.push_back({"bmp 1 bit",
+                   [=] {
+                     return MakeBmp(mono, kW, kH, Pick({0, 1, 1, 0}));
+                   },
+                   {kRed, kBlue, kBlue, kRed},
+                   1});
   paletted("bmp 4 bit", Bmp(40, 4), {3, 7, 9, 14});
   paletted("bmp 8 bit", Bmp(40, 8), {10, 100, 200, 255});
   paletted("bmp core 8 bit", Bmp(12, 8), {1, 2, 250, 251});
@@ -76,7 +81,8 @@ std::vector<QuadCase> QuadCases() {
   rleTopDown.topDown = true;
   paletted("bmp rle8 top-down", rleTopDown, {5, 6, 7, 8});
 
-  const auto direct = [&](const char* name, BmpSpec layout, std::array<uint32_t, 4> raw, std::array<uint32_t, 4> expected) {
+  const auto direct = [&](const char* name, BmpSpec layout, std::array<uint32_t, 4> raw,
+                          std::array<uint32_t, 4> expected) {
     cases.push_back({name, [=] { return MakeBmp(layout, kW, kH, Pick(raw)); }, expected, 1});
   };
   direct("bmp 16 bit 555", Bmp(40, 16), {0x7c00, 0x03e0, 0x001f, 0x7fe0}, colours);
@@ -127,11 +133,8 @@ TEST(DecodeFormats, JpegScaleIsTheSmallestThatCoversTheTarget) {
       {6000, 4000, 1920, 1080, 3},  // 2250 x 1500; 2/8 gives 1500 x 1000
       {4000, 3000, 1920, 1080, 4},  // 2000 x 1500
       {8660, 5773, 1920, 1080, 2},  // 2165 x 1444
-      {8000, 6000, 1000, 750, 1},
-      {1920, 1080, 1920, 1080, 8},
-      {800, 600, 1920, 1080, 8},   // enlarged: full size
-      {65500, 2, 1920, 1, 1},
-      {1001, 1001, 1000, 1000, 8},  // 7/8 gives 876
+      {8000, 6000, 1000, 750, 1},  {1920, 1080, 1920, 1080, 8}, {800, 600, 1920, 1080, 8},  // enlarged: full size
+      {65500, 2, 1920, 1, 1},      {1001, 1001, 1000, 1000, 8},                             // 7/8 gives 876
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PickJpegScale(c.width, c.height, QSize(c.tw, c.th)), c.scale) << c.width << "x" << c.height;

@@ -23,7 +23,9 @@ class DecodeInput : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-Bytes SmallJpeg() { return MakeJpeg(16, 16, JpegKind::kBaseline, [](int, int) { return kRed; }); }
+Bytes SmallJpeg() {
+  return MakeJpeg(16, 16, JpegKind::kBaseline, [](int, int) { return kRed; });
+}
 
 TEST_F(DecodeInput, BrokenOrOddFilesGiveANullImageWithoutHanging) {
   const std::string fifo = Folder() + "/x.jpg";
@@ -131,7 +133,9 @@ TEST_F(DecodeInput, HugeClaimsKeepMemoryFlat) {
     const bool peakReset = ResetPeak();
     const auto t0 = std::chrono::steady_clock::now();
     const DecodedPicture picture = DecodePictureBytes(bytes.data(), bytes.size(), QSize(1920, 1080));
-    std::fprintf(stderr, "%s %lld ms\n", name.c_str(), (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+    std::fprintf(stderr, "%s %lld ms\n", name.c_str(),
+                 (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                     .count());
     const long grown = (peakReset ? PeakKb() : ResidentKb()) - before;
     EXPECT_LT(grown, 50 * 1024) << name << " grew by " << grown << " kB";
     if (!picture.image.isNull()) {

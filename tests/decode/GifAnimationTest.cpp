@@ -91,9 +91,9 @@ TEST(GifAnimation, DisposalAndTransparency) {
     int x, y;
     uint32_t colour;
   } probes[] = {
-      {0, 0, 0, 0},      {0, 4, 4, kRed},    {1, 3, 3, kGreen}, {1, 0, 5, 0},     {1, 7, 7, kRed},
-      {2, 3, 3, 0},      {2, 1, 1, kBlue},   {2, 0, 1, kBlue},  {2, 7, 7, kRed},  {3, 1, 1, kRed},
-      {3, 0, 1, 0},      {3, 3, 3, 0},       {3, 7, 7, kRed},   {3, 6, 6, kRed},
+      {0, 0, 0, 0}, {0, 4, 4, kRed},  {1, 3, 3, kGreen}, {1, 0, 5, 0},    {1, 7, 7, kRed},
+      {2, 3, 3, 0}, {2, 1, 1, kBlue}, {2, 0, 1, kBlue},  {2, 7, 7, kRed}, {3, 1, 1, kRed},
+      {3, 0, 1, 0}, {3, 3, 3, 0},     {3, 7, 7, kRed},   {3, 6, 6, kRed},
   };
   for (const Probe& p : probes) {
     EXPECT_EQ(Rgb(frames[p.frame], p.x, p.y), p.colour) << "frame " << p.frame << " at " << p.x << "," << p.y;

@@ -1,5 +1,7 @@
 #include "AudioFixtures.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -141,7 +141,8 @@ double DiskCapture::Rms(std::int64_t begin, std::int64_t count) const {
   const std::int64_t end = std::clamp<std::int64_t>(begin + count, 0, Frames());
   if (end <= begin) return 0;
   double sum = 0;
-  for (std::int64_t i = begin; i < end; ++i) sum += mono_[static_cast<std::size_t>(i)] * mono_[static_cast<std::size_t>(i)];
+  for (std::int64_t i = begin; i < end; ++i)
+    sum += mono_[static_cast<std::size_t>(i)] * mono_[static_cast<std::size_t>(i)];
   return std::sqrt(sum / static_cast<double>(end - begin));
 }
 

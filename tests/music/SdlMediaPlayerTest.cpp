@@ -49,8 +49,8 @@ class SdlMediaPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;
-    folder_ = fs::temp_directory_path() /
-              ("kalivue-music-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    folder_ =
+        fs::temp_directory_path() / ("kalivue-music-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     capturePath_ = (folder_ / "heard.raw").string();
@@ -241,7 +241,8 @@ TEST_F(SdlMediaPlayerTest, WithoutATrackEveryOperationFailsAndABadFileDoesNotOpe
   SdlMediaPlayer player;
   const std::vector<std::function<void()>> operations = {[&] { player.Play(); }, [&] { player.Pause(); },
                                                          [&] { player.Stop(); }, [&] { player.Rewind(); }};
-  for (const std::string& name : {std::string("missing.wav"), std::string("bad.wav"), std::string("picture.mid"), std::string()}) {
+  for (const std::string& name :
+       {std::string("missing.wav"), std::string("bad.wav"), std::string("picture.mid"), std::string()}) {
     SCOPED_TRACE(name);
     player.SetFileName(name);
     try {
@@ -326,7 +327,7 @@ TEST_P(EncodingTest, OpensAndPlaysToItsEnd) {
   if (name == "midi-type-1") {
     WriteMidi(name + ".mid", 1, {{60, 0, 200}, {64, 0, 200}}, 300);
   } else if (!kalivue::testing::Run(std::string("sox -n -r 22050 ") + encoding.soxOptions + " " + name +
-                  ".wav synth 0.3 sine 440 vol 0.5 2>/dev/null")) {
+                                    ".wav synth 0.3 sine 440 vol 0.5 2>/dev/null")) {
     GTEST_SKIP() << "sox could not write " << name;
   }
   SdlMediaPlayer player;
@@ -343,20 +344,17 @@ TEST_P(EncodingTest, OpensAndPlaysToItsEnd) {
   EXPECT_GE(std::count(loud.begin(), loud.end(), true), 15) << "the track must be heard";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EncodingTest,
-                         ::testing::Values(Encoding{"pcm-u8", "-b 8 -e unsigned"},
-                                           Encoding{"pcm-s16", "-b 16 -e signed"},
-                                           Encoding{"pcm-s24", "-b 24 -e signed"},
-                                           Encoding{"pcm-s32", "-b 32 -e signed"},
-                                           Encoding{"float32", "-b 32 -e floating-point"},
-                                           Encoding{"ima-adpcm", "-e ima-adpcm"},
-                                           Encoding{"ms-adpcm", "-e ms-adpcm"},
-                                           Encoding{"midi-type-1", ""}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EncodingTest,
+    ::testing::Values(Encoding{"pcm-u8", "-b 8 -e unsigned"}, Encoding{"pcm-s16", "-b 16 -e signed"},
+                      Encoding{"pcm-s24", "-b 24 -e signed"}, Encoding{"pcm-s32", "-b 32 -e signed"},
+                      Encoding{"float32", "-b 32 -e floating-point"}, Encoding{"ima-adpcm", "-e ima-adpcm"},
+                      Encoding{"ms-adpcm", "-e ms-adpcm"}, Encoding{"midi-type-1", ""}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 }  // namespace
 }  // namespace kalivue

@@ -18,9 +18,8 @@ TEST(TrackChoiceTest, TheTrackIsTheFirstSoundFileInTheListsOrder) {
     std::vector<std::string> files;
     std::string track;
   };
-  const std::vector<Case> cases = {{{"b.wav", "a.mid"}, "a.mid"},
-                                   {{"B.WAV", "a.wav"}, "a.wav"},
-                                   {{"photo.jpg", "Zed.MID", "song.wav"}, "song.wav"}};
+  const std::vector<Case> cases = {
+      {{"b.wav", "a.mid"}, "a.mid"}, {{"B.WAV", "a.wav"}, "a.wav"}, {{"photo.jpg", "Zed.MID", "song.wav"}, "song.wav"}};
   for (const Case& c : cases) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kalivue-music-order-" + std::to_string(::getpid()));

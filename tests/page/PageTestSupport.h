@@ -16,8 +16,8 @@ struct PageRig {
   ScreenSize screen{1024, 768};
   PageFile pageFile;
   PictureHolder holder;
-  PageWriter writer{pageBusy, pageFile, holder, dir / "page.htm", [this] { return screen; },
-                    [this] { return fullScreen; }};
+  PageWriter writer{
+      pageBusy, pageFile, holder, dir / "page.htm", [this] { return screen; }, [this] { return fullScreen; }};
 
   std::string Page() const { return fixtures::ReadFile(writer.PagePath()); }
 

@@ -22,9 +22,7 @@ using fixtures::WriteFile;
 using testing::PageRig;
 using testing::Replace;
 
-std::string Golden(const std::string& name) {
-  return ReadFile(std::string(GOLDEN_DIR) + "/" + name);
-}
+std::string Golden(const std::string& name) { return ReadFile(std::string(GOLDEN_DIR) + "/" + name); }
 
 TEST(WritePage, PagesMatchTheGoldenFilesByteForByte) {
   PageRig rig;
@@ -151,7 +149,12 @@ TEST(WritePage, PageFileErrorsCarryTheirMessages) {
       {dir / std::string(300, 'n'), "Nom de fichier incorrect"},
   };
   for (const auto& c : cases) {
-    PageWriter writer(busy, file, holder, c.pagePath, [] { return ScreenSize{1024, 768}; }, [] { return false; });
+    PageWriter writer(
+        busy, file, holder, c.pagePath,
+        [] {
+          return ScreenSize{1024, 768};
+        },
+        [] { return false; });
     try {
       writer.WritePage("", true);
       ADD_FAILURE() << c.pagePath << " was written";
@@ -168,13 +171,20 @@ TEST(PageFileMessage, MapsEachSystemError) {
     int error;
     const char* message;
   } cases[] = {
-      {ENOENT, "Fichier introuvable"},      {ENOTDIR, "Nom de fichier incorrect"},
-      {ENAMETOOLONG, "Nom de fichier incorrect"}, {EINVAL, "Nom de fichier incorrect"},
-      {EMFILE, "Trop de fichiers ouverts"}, {ENFILE, "Trop de fichiers ouverts"},
-      {EACCES, "Accès au fichier refusé"},  {EPERM, "Accès au fichier refusé"},
-      {EROFS, "Accès au fichier refusé"},   {ELOOP, "Accès au fichier refusé"},
-      {ENOSPC, "Disque plein"},             {EDQUOT, "Disque plein"},
-      {EIO, "Erreur E/S 5"},                {EISDIR, "Accès au fichier refusé"},
+      {ENOENT, "Fichier introuvable"},
+      {ENOTDIR, "Nom de fichier incorrect"},
+      {ENAMETOOLONG, "Nom de fichier incorrect"},
+      {EINVAL, "Nom de fichier incorrect"},
+      {EMFILE, "Trop de fichiers ouverts"},
+      {ENFILE, "Trop de fichiers ouverts"},
+      {EACCES, "Accès au fichier refusé"},
+      {EPERM, "Accès au fichier refusé"},
+      {EROFS, "Accès au fichier refusé"},
+      {ELOOP, "Accès au fichier refusé"},
+      {ENOSPC, "Disque plein"},
+      {EDQUOT, "Disque plein"},
+      {EIO, "Erreur E/S 5"},
+      {EISDIR, "Accès au fichier refusé"},
   };
   for (const auto& c : cases) EXPECT_EQ(PageFileMessage(c.error), c.message) << c.error;
 }

@@ -91,10 +91,10 @@ TEST(ParseSlidePage, PagesWithoutAPictureOrThatDoNotParse) {
       "",
       "not a page at all",
       black,
-      good.substr(0, img + 20),                                             // cut inside the picture line
-      good.substr(0, good.find("\r\n", layer) + 2),                        // layer line without picture line
-      testing::Replace(good, "width:10;", "width:ten;"),                  // a number that is not one
-      testing::Replace(good, "width:10;", "width:99999999999;"),          // out of range
+      good.substr(0, img + 20),                                   // cut inside the picture line
+      good.substr(0, good.find("\r\n", layer) + 2),               // layer line without picture line
+      testing::Replace(good, "width:10;", "width:ten;"),          // a number that is not one
+      testing::Replace(good, "width:10;", "width:99999999999;"),  // out of range
       testing::Replace(good, "width:10;", "width:+10;"),
       testing::Replace(good, "\" width=\"10\" height=\"10\"></div>", "\" width=\"10\">"),
       testing::Replace(good, "<img src=\"", "<img src=\"\" width=\"10\" height=\"10\"></div>\r\n"),

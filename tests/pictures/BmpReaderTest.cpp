@@ -84,10 +84,12 @@ TEST(BmpReader, RefusesMalformedFilesWithTheirMessages) {
       {"cut in the colour table", good.substr(0, 14 + 40 + 100), cut},
       {"last pixel byte missing", good.substr(0, good.size() - 1), cut},
       {"size claims 65535 x 65535", with(good, 18, std::string("\xFF\xFF\0\0\xFF\xFF\0\0", 8)), cut},
-      {"RLE data cut short", [] {
+      {"RLE data cut short",
+       [] {
          std::string b = MakeBmp({.width = 600, .height = 4, .bits = 8, .compression = 1});
          return b.substr(0, b.size() - 2);
-       }(), cut},
+       }(),
+       cut},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RefusalOf(kRead, c.bytes), c.message) << c.name;

@@ -24,7 +24,8 @@ std::string Refusal(int code) { return "Erreur JPEG #" + std::to_string(code); }
 std::size_t FirstScanData(const std::string& jpeg) {
   const std::size_t sos = jpeg.find("\xFF\xDA");
   EXPECT_NE(sos, std::string::npos);
-  const std::size_t length = (static_cast<unsigned char>(jpeg[sos + 2]) << 8) | static_cast<unsigned char>(jpeg[sos + 3]);
+  const std::size_t length =
+      (static_cast<unsigned char>(jpeg[sos + 2]) << 8) | static_cast<unsigned char>(jpeg[sos + 3]);
   return sos + 2 + length;
 }
 
@@ -54,9 +55,9 @@ TEST(JpegReader, DamageAfterTheFirstScanPasses) {
   const std::size_t data = FirstScanData(good);
   std::string garbled = good;
   for (std::size_t i = data; i < garbled.size(); ++i) garbled[i] = static_cast<char>(i * 131);
-  ExpectSize(kRead, good.substr(0, data), 64, 48);          // cut right after the scan header
-  ExpectSize(kRead, good.substr(0, data + 10), 64, 48);     // cut inside the scan
-  ExpectSize(kRead, garbled, 64, 48);                       // scan data destroyed
+  ExpectSize(kRead, good.substr(0, data), 64, 48);       // cut right after the scan header
+  ExpectSize(kRead, good.substr(0, data + 10), 64, 48);  // cut inside the scan
+  ExpectSize(kRead, garbled, 64, 48);                    // scan data destroyed
   ExpectSize(kRead, good + "trailing bytes", 64, 48);
 }
 

@@ -59,8 +59,9 @@ std::string MakeBmp(const BmpSpec& layout) {
   std::uint32_t colors = layout.colorsUsed;
   if (layout.bits <= 8 && colors == 0) colors = 1u << layout.bits;
   const std::uint32_t entry = layout.headerSize == 12 ? 3 : 4;
-  const std::uint32_t masks =
-      layout.headerSize == 40 && layout.compression == 3 ? 12 : (layout.headerSize == 40 && layout.compression == 6 ? 16 : 0);
+  const std::uint32_t masks = layout.headerSize == 40 && layout.compression == 3
+                                  ? 12
+                                  : (layout.headerSize == 40 && layout.compression == 6 ? 16 : 0);
   const std::uint32_t offBits = 14 + layout.headerSize + masks + colors * entry;
 
   std::string out = "BM";

@@ -88,7 +88,8 @@ TEST(PictureHolder, KeepsTheLastRealSize) {
   WriteFile(dir / "empty.jpg", "");
   WriteFile(dir / "empty.bmp", "");
   WriteFile(dir / "broken.gif", "GIF89a");
-  WriteFile(dir / "zero.gif", fixtures::MakeGif({.screenWidth = 0, .screenHeight = 0, .frameWidth = 2, .frameHeight = 2}));
+  WriteFile(dir / "zero.gif",
+            fixtures::MakeGif({.screenWidth = 0, .screenHeight = 0, .frameWidth = 2, .frameHeight = 2}));
 
   PictureHolder holder;
   EXPECT_EQ(holder.Width(), 41);

@@ -76,26 +76,42 @@ class ListingRules : public ::testing::TestWithParam<const char*> {
 
 TEST_P(ListingRules, TableOfFolders) {
   const std::vector<ListCase> cases = {
-      {"case-insensitive, digits as characters", kPictures,
+      {"case-insensitive, digits as characters",
+       kPictures,
        {F("b.jpg"), F("A.gif"), F("c.bmp"), F("P10.jpg"), F("p2.jpg")},
        {"A.gif", "b.jpg", "c.bmp", "P10.jpg", "p2.jpg"}},
       {"sub-masks merged into one order", kPictures, {F("c.gif"), F("B.bmp"), F("a.jpg")}, {"a.jpg", "B.bmp", "c.gif"}},
-      {"extensions in any case, other files left out", kPictures,
+      {"extensions in any case, other files left out",
+       kPictures,
        {F("IMG_0001.JPG"), F("a.gif"), F("Holiday.BMP"), F("notes.txt"), F("x.jpeg"), F("jpg"), F("a.jpg.txt")},
        {"a.gif", "Holiday.BMP", "IMG_0001.JPG"}},
       {"hidden files left out", kPictures, {F(".hidden.jpg"), F("shown.jpg"), F(".jpg")}, {"shown.jpg"}},
-      {"folders never, even named like pictures", kPictures,
-       {{Entry::Folder, "trip.jpg"}, F("trip2.jpg")}, {"trip2.jpg"}},
-      {"links: to a file yes; dangling, loop, to a folder no", kPictures,
-       {F("target.dat"), {Entry::Folder, "sub"},
-        {Entry::Link, "link.jpg", "target.dat"}, {Entry::Link, "dangling.jpg", "nowhere.jpg"},
-        {Entry::Link, "loop.jpg", "loop.jpg"}, {Entry::Link, "ping.gif", "pong.gif"}, {Entry::Link, "pong.gif", "ping.gif"},
+      {"folders never, even named like pictures",
+       kPictures,
+       {{Entry::Folder, "trip.jpg"}, F("trip2.jpg")},
+       {"trip2.jpg"}},
+      {"links: to a file yes; dangling, loop, to a folder no",
+       kPictures,
+       {F("target.dat"),
+        {Entry::Folder, "sub"},
+        {Entry::Link, "link.jpg", "target.dat"},
+        {Entry::Link, "dangling.jpg", "nowhere.jpg"},
+        {Entry::Link, "loop.jpg", "loop.jpg"},
+        {Entry::Link, "ping.gif", "pong.gif"},
+        {Entry::Link, "pong.gif", "ping.gif"},
         {Entry::Link, "dir.jpg", "sub"}},
        {"link.jpg"}},
-      {"a FIFO named like a picture is not listed (nor opened)", kPictures, {{Entry::Fifo, "x.jpg"}, F("y.jpg")}, {"y.jpg"}},
-      {"names that differ only in case keep a fixed order", kPictures, {F("a.jpg"), F("A.jpg"), F("B.jpg")},
+      {"a FIFO named like a picture is not listed (nor opened)",
+       kPictures,
+       {{Entry::Fifo, "x.jpg"}, F("y.jpg")},
+       {"y.jpg"}},
+      {"names that differ only in case keep a fixed order",
+       kPictures,
+       {F("a.jpg"), F("A.jpg"), F("B.jpg")},
        {"A.jpg", "a.jpg", "B.jpg"}},
-      {"names that are not UTF-8 are kept as bytes", kPictures, {F("caf\xE9.jpg"), F("b\xFF\xFE.gif"), F("a.jpg")},
+      {"names that are not UTF-8 are kept as bytes",
+       kPictures,
+       {F("caf\xE9.jpg"), F("b\xFF\xFE.gif"), F("a.jpg")},
        {"a.jpg", "b\xFF\xFE.gif", "caf\xE9.jpg"}},
       {"sound mask", "*.wav;*.mid", {F("b.wav"), F("a.mid"), F("c.mp3"), F("B.WAV")}, {"a.mid", "B.WAV", "b.wav"}},
       {"no picture", kPictures, {F("readme.txt")}, {}},
@@ -134,12 +150,18 @@ TEST(FileList, WildcardsMatchCharactersNotBytes) {
     std::string name, mask;
     bool matches;
   } cases[] = {
-      {"IMG_0001.JPG", "*.jpg", true},     {"a.jpg", "?.jpg", true},      {"ab.jpg", "?.jpg", false},
-      {"\xC3\xA9.jpg", "?.jpg", true},     // one accented letter is one character
+      {"IMG_0001.JPG", "*.jpg", true},
+      {"a.jpg", "?.jpg", true},
+      {"ab.jpg", "?.jpg", false},
+      {"\xC3\xA9.jpg", "?.jpg", true},                         // one accented letter is one character
       {"\xC3\x89T\xC3\x89.JPG", "\xC3\xA9t\xC3\xA9.*", true},  // case folding beyond ASCII
-      {"\xE9.jpg", "?.jpg", true},         // a stray byte counts as one character
-      {"a.jpg", "*", true},                {"", "*", true},              {"a.jpgx", "*.jpg", false},
-      {"a.b.jpg", "*.*.jpg", true},        {"abc", "a*b*c*", true},       {"acb", "a*b?c", false},
+      {"\xE9.jpg", "?.jpg", true},                             // a stray byte counts as one character
+      {"a.jpg", "*", true},
+      {"", "*", true},
+      {"a.jpgx", "*.jpg", false},
+      {"a.b.jpg", "*.*.jpg", true},
+      {"abc", "a*b*c*", true},
+      {"acb", "a*b?c", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesWildcard(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
   EXPECT_TRUE(MatchesMask("x.GIF", "*.bmp;*.gif;*.jpg"));

@@ -129,8 +129,9 @@ class SequencerTest : public ::testing::Test {
   ShowTimer timer_{clock_.MakeBackend()};
   FileList fl_{"*.bmp;*.gif;*.jpg", folder_};
   PictureHolder holder_;
-  PageWriter writer_{state_.PageBusy, state_.PageFile, holder_, SlidePagePath(),
-                     [] { return ScreenSize{1920, 1080}; }, [] { return false; }};
+  PageWriter writer_{
+      state_.PageBusy,     state_.PageFile, holder_, SlidePagePath(), [] { return ScreenSize{1920, 1080}; },
+      [] { return false; }};
   RecordingView view_{clock_};
   RecordingMarks marks_;
   int placed_ = 0;
@@ -165,8 +166,8 @@ TEST_F(SequencerTest, AutomaticShowTimeline) {
     EXPECT_TRUE(view_.shown[i].page.transition) << i;
   }
   // Each slide asks for the one after it, at the size it will be shown at.
-  EXPECT_EQ(view_.prefetched, (std::vector<std::string>{Path("a.bmp"), Path("b.bmp"), Path("c.bmp"), Path("a.bmp"),
-                                                         Path("b.bmp")}));
+  EXPECT_EQ(view_.prefetched,
+            (std::vector<std::string>{Path("a.bmp"), Path("b.bmp"), Path("c.bmp"), Path("a.bmp"), Path("b.bmp")}));
   const Placement fitted = writer_.Fit(Path("b.bmp"));
   EXPECT_EQ(view_.lastPrefetchSize.width, fitted.width);
   EXPECT_EQ(view_.lastPrefetchSize.height, fitted.height);

@@ -6,7 +6,8 @@ namespace kalivue::testing {
 
 class ManualTimerBackend final : public TimerBackend {
  public:
-  explicit ManualTimerBackend(ManualClock& clock) : clock_(clock), countdown_(std::make_shared<ManualClock::Countdown>()) {
+  explicit ManualTimerBackend(ManualClock& clock)
+      : clock_(clock), countdown_(std::make_shared<ManualClock::Countdown>()) {
     clock_.countdowns_.push_back(countdown_);
   }
   void Start(int ms, std::function<void()> fire) override {
@@ -37,7 +38,7 @@ void ManualClock::Advance(long long ms) {
     if (!next) break;
     now_ = due;
     next->due = due + next->period;  // a repeating timer, as QTimer is
-    auto fire = next->fire;           // the handler may restart or stop this very timer
+    auto fire = next->fire;          // the handler may restart or stop this very timer
     fire();
   }
   now_ = end;

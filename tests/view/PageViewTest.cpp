@@ -222,11 +222,13 @@ TEST_F(PageViewTest, APrefetchedPictureShowsWithoutDecodingAgain) {
 // A 1 x 1 GIF whose two frames (red, then blue, 50 ms each) loop for ever.
 std::string TwoFrameGif() {
   const unsigned char bytes[] = {
-      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,                        // screen, 2-colour table
-      0xff, 0, 0, 0, 0, 0xff,                                                       // red, blue
-      0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,  // loop for ever
-      0x21, 0xf9, 4, 0, 5, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,    // red
-      0x21, 0xf9, 4, 0, 5, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4c, 0x01, 0,    // blue
+      'G',  'I',  'F',  '8', '9', 'a',  1,   0,   1,    0,   0x80, 0,   0,  // screen, 2-colour table
+      0xff, 0,    0,    0,   0,   0xff,                                     // red, blue
+      0x21, 0xff, 11,   'N', 'E', 'T',  'S', 'C', 'A',  'P', 'E',  '2', '.', '0', 3, 1, 0, 0, 0,  // loop for ever
+      0x21, 0xf9, 4,    0,   5,   0,    0,   0,   0x2c, 0,   0,    0,   0,   1,   0, 1, 0, 0, 2,
+      2,    0x44, 0x01, 0,  // red
+      0x21, 0xf9, 4,    0,   5,   0,    0,   0,   0x2c, 0,   0,    0,   0,   1,   0, 1, 0, 0, 2,
+      2,    0x4c, 0x01, 0,  // blue
       0x3b};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }

@@ -93,26 +93,26 @@ struct Shape {
 
 // 64 x 48 frames at progress 0.5.
 const Shape kShapes[] = {
-    {0, {{1, 1}, {62, 46}, {8, 24}}, {{32, 24}, {20, 14}}},   // box in: border new, centre old
-    {1, {{32, 24}, {20, 14}}, {{1, 1}, {62, 46}}},            // box out
-    {2, {{1, 1}, {62, 46}}, {{32, 24}, {45, 24}}},            // circle in: corners first
-    {3, {{32, 24}, {40, 24}}, {{1, 1}, {62, 1}}},             // circle out: centre first
-    {4, {{32, 40}}, {{32, 8}}},                               // wipe up
-    {5, {{32, 8}}, {{32, 40}}},                               // wipe down
-    {6, {{8, 24}, {30, 24}}, {{34, 24}, {56, 24}}},           // wipe right: left half new
-    {7, {{56, 24}, {34, 24}}, {{8, 24}, {30, 24}}},           // wipe left
-    {8, {{1, 24}, {7, 24}}, {{5, 24}, {10, 24}}},             // vertical blinds, half open
-    {9, {{32, 0}, {32, 5}}, {{32, 3}, {32, 8}}},              // horizontal blinds, half open
-    {10, {{2, 2}, {8, 7}}, {{8, 2}, {2, 7}}},                 // checkerboard across: rows offset
-    {11, {{2, 2}, {8, 7}}, {{2, 7}, {8, 2}}},                 // checkerboard down: columns offset
-    {13, {{2, 24}, {61, 24}}, {{32, 24}}},                    // split vertical in
-    {14, {{32, 24}}, {{2, 24}, {61, 24}}},                    // split vertical out
-    {15, {{32, 2}, {32, 45}}, {{32, 24}}},                    // split horizontal in
-    {16, {{32, 24}}, {{32, 2}, {32, 45}}},                    // split horizontal out
-    {17, {{62, 1}}, {{1, 46}}},                               // strips left down: from the top right
-    {18, {{62, 46}}, {{1, 1}}},                               // strips left up: from the bottom right
-    {19, {{1, 1}}, {{62, 46}}},                               // strips right down: from the top left
-    {20, {{1, 46}}, {{62, 1}}},                               // strips right up: from the bottom left
+    {0, {{1, 1}, {62, 46}, {8, 24}}, {{32, 24}, {20, 14}}},  // box in: border new, centre old
+    {1, {{32, 24}, {20, 14}}, {{1, 1}, {62, 46}}},           // box out
+    {2, {{1, 1}, {62, 46}}, {{32, 24}, {45, 24}}},           // circle in: corners first
+    {3, {{32, 24}, {40, 24}}, {{1, 1}, {62, 1}}},            // circle out: centre first
+    {4, {{32, 40}}, {{32, 8}}},                              // wipe up
+    {5, {{32, 8}}, {{32, 40}}},                              // wipe down
+    {6, {{8, 24}, {30, 24}}, {{34, 24}, {56, 24}}},          // wipe right: left half new
+    {7, {{56, 24}, {34, 24}}, {{8, 24}, {30, 24}}},          // wipe left
+    {8, {{1, 24}, {7, 24}}, {{5, 24}, {10, 24}}},            // vertical blinds, half open
+    {9, {{32, 0}, {32, 5}}, {{32, 3}, {32, 8}}},             // horizontal blinds, half open
+    {10, {{2, 2}, {8, 7}}, {{8, 2}, {2, 7}}},                // checkerboard across: rows offset
+    {11, {{2, 2}, {8, 7}}, {{2, 7}, {8, 2}}},                // checkerboard down: columns offset
+    {13, {{2, 24}, {61, 24}}, {{32, 24}}},                   // split vertical in
+    {14, {{32, 24}}, {{2, 24}, {61, 24}}},                   // split vertical out
+    {15, {{32, 2}, {32, 45}}, {{32, 24}}},                   // split horizontal in
+    {16, {{32, 24}}, {{32, 2}, {32, 45}}},                   // split horizontal out
+    {17, {{62, 1}}, {{1, 46}}},                              // strips left down: from the top right
+    {18, {{62, 46}}, {{1, 1}}},                              // strips left up: from the bottom right
+    {19, {{1, 1}}, {{62, 46}}},                              // strips right down: from the top left
+    {20, {{1, 46}}, {{62, 1}}},                              // strips right up: from the bottom left
 };
 
 TEST(Transitions, HalfWayShowsTheShapeOfEachKind) {

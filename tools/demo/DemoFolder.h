@@ -10,18 +10,18 @@
 namespace kalivue::demo {
 
 struct DemoFile {
-    QString name;  // UTF-8 on disk
-    QSize size;    // pixels; empty for the sound track
-    std::function<QByteArray()> make;
+  QString name;  // UTF-8 on disk
+  QSize size;    // pixels; empty for the sound track
+  std::function<QByteArray()> make;
 };
 
 // The demo folder's files in name order: twelve pictures and one sound track.
 std::vector<DemoFile> DemoFiles();
 
 struct DemoReport {
-    QStringList written;
-    QStringList kept;   // already there: left as they are
-    QStringList errors; // one message per file that could not be written
+  QStringList written;
+  QStringList kept;    // already there: left as they are
+  QStringList errors;  // one message per file that could not be written
 };
 
 // Creates folder if needed and writes each demo file that is missing, using
@@ -31,4 +31,4 @@ struct DemoReport {
 // the folder cannot be created.
 DemoReport WriteDemoFolder(const QString& folder, int threads = 2);
 
-} // namespace kalivue::demo
+}  // namespace kalivue::demo

@@ -10,4 +10,4 @@ namespace kalivue::demo {
 // tonic at a bar line, so it loops without a seam.
 std::vector<uint8_t> ComposeDemoMusic();
 
-} // namespace kalivue::demo
+}  // namespace kalivue::demo

@@ -13,4 +13,4 @@ namespace kalivue::demo {
 // Throws std::runtime_error when giflib fails.
 QByteArray EncodeGif(const std::vector<QImage>& frames, int delayCentiseconds);
 
-} // namespace kalivue::demo
+}  // namespace kalivue::demo

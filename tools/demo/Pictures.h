@@ -30,4 +30,4 @@ QImage DrawTumblingBlocks(int width, int height);
 // BouncingBall.cpp: one loop of a bouncing ball.
 std::vector<QImage> DrawBouncingBall(int width, int height, int frameCount);
 
-} // namespace kalivue::demo
+}  // namespace kalivue::demo

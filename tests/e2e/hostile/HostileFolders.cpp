@@ -213,17 +213,19 @@ void Pictures(const std::string& folder) {
   BmpSpec v5;
   v5.headerSize = 124;
   const Variant variants[] = {
-      {"bmp-1-bit.bmp", mono, 1, green},         {"bmp-rle4.bmp", rle4, 1, yellow},
-      {"bmp-rle8.bmp", rle8, 2, blue},           {"bmp-565.bmp", rgb565, 0xf800, red},
-      {"bmp-32-bit.bmp", argb, grey, grey},      {"bmp-os2.bmp", core, yellow, yellow},
-      {"bmp-top-down.bmp", topDown, red, red},   {"bmp-v5.bmp", v5, green, green},
+      {"bmp-1-bit.bmp", mono, 1, green},       {"bmp-rle4.bmp", rle4, 1, yellow},
+      {"bmp-rle8.bmp", rle8, 2, blue},         {"bmp-565.bmp", rgb565, 0xf800, red},
+      {"bmp-32-bit.bmp", argb, grey, grey},    {"bmp-os2.bmp", core, yellow, yellow},
+      {"bmp-top-down.bmp", topDown, red, red}, {"bmp-v5.bmp", v5, green, green},
   };
   for (const Variant& v : variants) {
     const uint32_t value = v.value;
     add(v.name, MakeBmp(v.layout, kW, kH, [value](int, int) { return value; }), colour(v.shows));
   }
   // 12000 x 8400: a 100 MP photograph, one colour so that it stays small.
-  add("100-megapixels.jpg", MakeJpeg(12000, 8400, JpegKind::kBaseline, [](int, int) { return 0x0000ffu; }, 50),
+  add("100-megapixels.jpg",
+      MakeJpeg(
+          12000, 8400, JpegKind::kBaseline, [](int, int) { return 0x0000ffu; }, 50),
       colour(blue));
   add("last.bmp", Bmp(green), colour(green));
 }
