@@ -55,7 +55,6 @@ class ShowPace {
 
   int SavedDelay() const { return savedDelay_; }
   int AutoDelay() const { return autoDelay_; }
-  const ShowTimer& Timer1() const { return timer1_; }
 
  private:
   ShowTimer& timer1_;
