@@ -5,9 +5,10 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgif-dev libsdl2-mixer-dev
        libgtest-dev xvfb xauth imagemagick)
-run=(fluid-soundfont-gm x11-apps)
+run=(fluid-soundfont-gm x11-apps qt6-wayland)
 test=(timgm6mb-soundfont clang-format xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
-      dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc)
+      dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc
+      qt6-wayland weston)
 bench=(feh nsxiv gnuplot-nox)
 
 case "${1:-run}" in

@@ -4,15 +4,14 @@
 #include "about/DecodeText.h"
 #include "about/MoveTimer.h"
 #include "about/StoredTexts.h"
+#include "base/OverShow.h"
 #include "ui_TFap.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -101,11 +100,8 @@ void TFap::FormShow() {
   if (scroller_) {
     FormClose();
   }
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen != nullptr) {
-    const QRect area = screen->geometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  const QRect area = ShowArea(*this);
+  move(area.center() - QPoint(width() / 2, height() / 2));
   ui_->Gen->move(0, ui_->P1->height());
   scroller_ = MoveTimer::Create(ui_->Gen, ui_->P1);
   if (!scroller_->Resume()) {

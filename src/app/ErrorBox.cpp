@@ -1,16 +1,16 @@
 #include "app/ErrorBox.h"
 
-#include <QApplication>
 #include <QMessageBox>
+
+#include "base/OverShow.h"
 
 namespace kalivue {
 
-void ShowErrorBox(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalivue"), text, QMessageBox::Ok,
-                  QApplication::activeWindow());
+void ShowErrorBox(const QString& text, QWidget* show) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalivue"), text, QMessageBox::Ok, show);
   // The show screen stays on top of everything; the box must come above it.
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
+  ExecOverShow(box, show, OverShowPlace::Centred);
 }
 
 }  // namespace kalivue

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
   (void)argc;
   QApplication::setApplicationName(QStringLiteral("Kalivue"));
   QApplication::setDesktopFileName(QStringLiteral("Kalivue"));
-  kalivue::SetErrorReporter(kalivue::ShowErrorBox);
 
   kalivue::TDepart depart;
+  kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;
   depart.SetFormMaker([&] {

@@ -1,5 +1,6 @@
 #include "controls/DragHandle.h"
 
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -33,19 +34,31 @@ void DragHandle::paintEvent(QPaintEvent*) {
 void DragHandle::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (dragging_) return;  // a second button while following the pointer
-  QWidget* bar = window();
-  QWindow* handle = bar->windowHandle();
+  QWidget* bar = Bar();
+  QWindow* handle = bar->isWindow() ? bar->windowHandle() : nullptr;
   // The move loop of a window manager works with any button, like the
   // platform's own title bars; it fails where no window manager runs.
   if (handle && handle->startSystemMove()) return;
   dragging_ = true;
-  grabOffset_ = event->globalPosition().toPoint() - bar->pos();
+  lastPointer_ = event->globalPosition().toPoint();
   grabMouse();
 }
 
 void DragHandle::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
-  if (dragging_) window()->move(event->globalPosition().toPoint() - grabOffset_);
+  if (!dragging_) return;
+  // By the pointer's moves: the bar's position is on the screen for a window
+  // of its own, in the show screen for a bar inside it.
+  const QPoint pointer = event->globalPosition().toPoint();
+  QWidget* bar = Bar();
+  bar->move(bar->pos() + pointer - lastPointer_);
+  lastPointer_ = pointer;
+}
+
+QWidget* DragHandle::Bar() {
+  QWidget* bar = this;
+  while (!bar->isWindow() && !qobject_cast<QDialog*>(bar)) bar = bar->parentWidget();
+  return bar;
 }
 
 void DragHandle::mouseReleaseEvent(QMouseEvent* event) {

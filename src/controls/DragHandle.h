@@ -6,7 +6,7 @@
 namespace kalivue {
 
 // An end piece of the control bar: a navy panel with a raised one-pixel bevel.
-// A press of any mouse button on it moves the whole window with the pointer
+// A press of any mouse button on it moves the whole bar with the pointer
 // until the button is released. The window manager's own move is asked for
 // first; where none runs (a bare X server, the offscreen platform), the handle
 // follows the pointer itself. The position is not limited to the screen.
@@ -27,9 +27,11 @@ class DragHandle : public QWidget {
 
  private:
   void StopDragging();
+  // What it moves: its window, or the dialog it is part of inside another window.
+  QWidget* Bar();
 
   bool dragging_ = false;
-  QPoint grabOffset_;  // pointer's global position minus the window's position
+  QPoint lastPointer_;  // global
 };
 
 }  // namespace kalivue

@@ -2,13 +2,12 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QToolButton>
 
 #include "base/ErrorReport.h"
+#include "base/OverShow.h"
 #include "controls/BarGlyphs.h"
 #include "ui_Tcommandes.h"
 
@@ -81,10 +80,8 @@ void Tcommandes::SetUpLook() {
 void Tcommandes::FormCreate() {
   // The bottom-right corner of the primary screen, once: a dragged bar shows
   // where it was left at the next manual mode.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + area.width() - kWidth, area.y() + area.height() - kHeight);
-  }
+  const QRect area = ShowArea(*this);
+  move(area.x() + area.width() - kWidth, area.y() + area.height() - kHeight);
 }
 
 void Tcommandes::Close() {

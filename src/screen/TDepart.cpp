@@ -18,6 +18,7 @@
 
 #include "about/TFap.h"
 #include "base/ErrorReport.h"
+#include "base/OverShow.h"
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
 #include "view/PageView.h"
@@ -304,7 +305,7 @@ void TDepart::dmClick() {
   if (fl_.Count() == 0) return;
   pace_.EnterManualMode();
   EnsureForms();
-  if (commandes_) commandes_->exec();
+  if (commandes_) ExecOverShow(*commandes_, this);
   // The bar's "Q" switched the timer off: that ends the show.
   sequencer_->CheckEnd();
 }
@@ -317,7 +318,7 @@ void TDepart::Zoomautomatique1Click() { pop_->Zoomautomatique1->setChecked(!pop_
 
 void TDepart::Infos1Click() {
   EnsureForms();
-  if (fap_) fap_->exec();
+  if (fap_) ExecOverShow(*fap_, this);
 }
 
 void TDepart::ChdClick() {

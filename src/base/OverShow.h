@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRect>
+
+class QDialog;
+class QWidget;
+
+namespace kalivue {
+
+// Where the show's boxes and bar live. On X11 each is a window of its own,
+// placed by screen coordinates and kept above the show. On Wayland a window
+// can neither place itself nor stay above a full-screen one, so there each
+// becomes a child widget of the show screen, placed in its coordinates.
+bool WindowsPlaceThemselves();
+
+// The area `widget` is placed in: the show screen it is part of, in that
+// screen's coordinates, or else the primary screen.
+QRect ShowArea(const QWidget& widget);
+
+enum class OverShowPlace {
+  Kept,     // where the dialog put itself, by screen coordinates
+  Centred,  // centred on the show, whatever size the dialog takes
+};
+
+// Runs `dialog` modally above `show` and returns its result. Where windows
+// cannot place themselves, the dialog first becomes a child of `show`, and
+// input to the rest of the show is held back until the dialog closes.
+int ExecOverShow(QDialog& dialog, QWidget* show, OverShowPlace place = OverShowPlace::Kept);
+
+}  // namespace kalivue

@@ -1,0 +1,124 @@
+# Shared by the Wayland tests: a private weston on its headless backend, the
+# test build of the program on it with only WAYLAND_DISPLAY set, its input
+# pipe, screenshots and pixels. KALIVUE and E2E_SHOTS come from ctest.
+set -euo pipefail
+
+: "${KALIVUE:?path of the kalivue-test-input binary}"
+: "${E2E_SHOTS:=$(mktemp -d)}"
+test_name=$(basename "$0" .sh)
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export HOME=$work/home
+mkdir "$HOME"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME DISPLAY
+export SDL_AUDIODRIVER=dummy
+page=$XDG_RUNTIME_DIR/kalivue/page.htm
+input=$work/input
+weston_pid=
+kalivue_pid=
+
+cleanup() {
+  [ -n "$kalivue_pid" ] && kill -KILL "$kalivue_pid" 2>/dev/null
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($test_name): $*" >&2
+  [ -f "$work/kalivue.log" ] && tail -5 "$work/kalivue.log" >&2
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" 2>/dev/null; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# start_weston WxH [SCALE]: weston's headless backend with its desktop shell,
+# the output WxH device pixels at SCALE. Skips the test (77) only when weston
+# cannot start at all.
+start_weston() {
+  local size=$1 scale=${2:-1}
+  command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+  export WAYLAND_DISPLAY=kalivue-test
+  weston --backend=headless-backend.so --use-pixman --debug --no-config --idle-time=0 \
+    --socket="$WAYLAND_DISPLAY" --width="${size%x*}" --height="${size#*x}" --scale="$scale" \
+    >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  if ! wait_for 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"; then
+    echo "SKIP: weston did not start:"
+    tail -5 "$work/weston.log"
+    exit 77
+  fi
+}
+
+# start_kalivue FOLDER: the program in FOLDER, its show started.
+start_kalivue() {
+  mkfifo "$input"
+  (cd "$1" && exec env QT_QPA_PLATFORM=wayland KALIVUE_TEST_INPUT="$input" "$KALIVUE") >"$work/kalivue.log" 2>&1 &
+  kalivue_pid=$!
+  wait_for 20 test -f "$page" || fail "no page file after start"
+}
+
+running() { kill -0 "$kalivue_pid" 2>/dev/null; }
+
+# send LINE: one line of input, as TestInput.cpp reads them (key F1, move 0 0).
+send() { echo "$*" >"$input"; }
+
+# shot NAME: a screenshot of the whole output, kept under E2E_SHOTS.
+shot() {
+  local dir=$work/shots file
+  mkdir -p "$dir" "$E2E_SHOTS"
+  rm -f "$dir"/*.png
+  (cd "$dir" && weston-screenshooter >/dev/null 2>&1) || return 1
+  file=$E2E_SHOTS/wayland-$test_name-$1.png
+  mv "$dir"/*.png "$file" || return 1
+  echo "$file"
+}
+
+# pixel FILE X Y: "r,g,b" in 0..255.
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# near "r,g,b" "r,g,b": colours equal within a small tolerance.
+near() {
+  local IFS=,
+  read -r a1 a2 a3 <<<"$1"
+  read -r b1 b2 b3 <<<"$2"
+  ((((a1 - b1) ** 2 + (a2 - b2) ** 2 + (a3 - b3) ** 2) < 300))
+}
+
+# screen_colour X Y COLOUR: the output shows COLOUR at X, Y now.
+screen_colour() {
+  local file
+  file=$(shot probe) || return 1
+  near "$(pixel "$file" "$1" "$2")" "$3"
+}
+
+# screen_colours COLOUR X Y [X Y...]: one screenshot shows COLOUR at each point.
+screen_colours() {
+  local colour=$1 file
+  shift
+  file=$(shot probe) || return 1
+  while (($# >= 2)); do
+    near "$(pixel "$file" "$1" "$2")" "$colour" || return 1
+    shift 2
+  done
+}
+
+page_shows() { grep -aq "src=\"[^\"]*/$1\"" "$page"; }
+
+# quit: Escape ends the show, and with it the program.
+quit() {
+  send key Escape
+  wait_for 10 eval '! running' || fail "Escape did not end the program"
+  kalivue_pid=
+}
