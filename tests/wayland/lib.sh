@@ -17,10 +17,13 @@ page=$XDG_RUNTIME_DIR/kalivue/page.htm
 input=$work/input
 weston_pid=
 kalivue_pid=
+with_seat=0
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 cleanup() {
   [ -n "$kalivue_pid" ] && kill -KILL "$kalivue_pid" 2>/dev/null
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  ((with_seat)) && stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -41,14 +44,24 @@ wait_for() {
   done
 }
 
-# start_weston WxH [SCALE]: weston's headless backend with its desktop shell,
-# the output WxH device pixels at SCALE. Skips the test (77) only when weston
-# cannot start at all.
+# start_weston WxH [SCALE] [seat]: weston with its desktop shell, the output
+# WxH device pixels at SCALE. By default on its headless backend, which has
+# no seat: input then goes through the test build's pipe. With "seat", on its
+# X11 backend in a private X server, whose keyboard and pointer xdotool
+# drives, so that weston's own seat, focus and popup grabs are in play (Qt
+# makes a menu a popup only when a seat has sent input). Skips the test (77)
+# only when weston cannot start at all.
 start_weston() {
-  local size=$1 scale=${2:-1}
+  local size=$1 scale=${2:-1} backend=headless-backend.so
   command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+  if [ "${3:-}" = seat ]; then
+    source "$here/../../scripts/xvfb.sh"
+    start_xvfb "$size" || { echo "SKIP: no X server for weston's seat"; exit 77; }
+    backend=x11-backend.so
+    with_seat=1
+  fi
   export WAYLAND_DISPLAY=kalivue-test
-  weston --backend=headless-backend.so --use-pixman --debug --no-config --idle-time=0 \
+  weston --backend="$backend" --use-pixman --debug --no-config --idle-time=0 \
     --socket="$WAYLAND_DISPLAY" --width="${size%x*}" --height="${size#*x}" --scale="$scale" \
     >"$work/weston.log" 2>&1 &
   weston_pid=$!
@@ -62,15 +75,28 @@ start_weston() {
 # start_kalivue FOLDER: the program in FOLDER, its show started.
 start_kalivue() {
   mkfifo "$input"
-  (cd "$1" && exec env QT_QPA_PLATFORM=wayland KALIVUE_TEST_INPUT="$input" "$KALIVUE") >"$work/kalivue.log" 2>&1 &
+  (cd "$1" && exec env -u DISPLAY QT_QPA_PLATFORM=wayland KALIVUE_TEST_INPUT="$input" "$KALIVUE") \
+    >"$work/kalivue.log" 2>&1 &
   kalivue_pid=$!
   wait_for 20 test -f "$page" || fail "no page file after start"
 }
 
 running() { kill -0 "$kalivue_pid" 2>/dev/null; }
 
-# send LINE: one line of input, as TestInput.cpp reads them (key F1, move 0 0).
-send() { echo "$*" >"$input"; }
+# send LINE: one line of input, as TestInput.cpp reads them (key F1, move 0 0),
+# or through weston's seat.
+send() {
+  if ((with_seat)); then
+    case $1 in
+      key) xdotool key "$2" ;;
+      move) xdotool mousemove "$2" "$3" ;;
+      press) xdotool mousemove "$2" "$3" mousedown 1 ;;
+      release) xdotool mousemove "$2" "$3" mouseup 1 ;;
+    esac
+  else
+    echo "$*" >"$input"
+  fi
+}
 
 # shot NAME: a screenshot of the whole output, kept under E2E_SHOTS.
 shot() {

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# On Wayland, through a real seat (so the menu is a popup with its grab): the
+# menu opens at the show's top-left corner from F1; in manual mode the control
+# bar comes up at the show's bottom-right corner above the picture and takes
+# the keys.
+source "$(dirname "$0")/lib.sh"
+
+pictures=$work/pictures
+mkdir "$pictures"
+convert -size 1024x768 xc:'#ff0000' "$pictures/a.jpg"
+# Both red, so that the automatic step changes nothing under the probes.
+convert -size 1024x768 xc:'#ff0000' "$pictures/b.jpg"
+
+start_weston 1024x768 1 seat
+start_kalivue "$pictures"
+send move 512 384
+wait_for 10 screen_colours 255,0,0 30 30 1018 762 || fail "a.jpg does not fill the show"
+
+# The menu: not red at the corner, red again well right of and below it.
+menu_at_corner() { screen_colours 255,0,0 400 30 30 500 && ! screen_colour 30 30 255,0,0; }
+# The first key may come before weston has given the show its keyboard.
+f1_opens_menu() { send key F1 && wait_for 2 menu_at_corner; }
+wait_for 8 f1_opens_menu || fail "F1 did not open the menu at the top-left corner"
+shot menu >/dev/null
+send key Escape
+wait_for 5 screen_colour 30 30 255,0,0 || fail "Escape did not close the menu"
+
+# Manual mode from the menu's M: the bar's navy right edge at the corner.
+send key F1
+wait_for 5 menu_at_corner || fail "F1 did not open the menu"
+send key M
+bar_at() { screen_colours 0,0,128 $(($1 + 257)) $(($2 + 16)) $(($1 + 8)) $(($2 + 16)); }
+wait_for 5 bar_at 766 735 || fail "the control bar is not at the bottom-right corner"
+shot bar >/dev/null
+screen_colour 700 750 255,0,0 || fail "the picture left of the bar is gone"
+
+# The bar takes the keys: End and Home step.
+send key End
+wait_for 5 page_shows b.jpg || fail "End on the bar did not step"
+send key Home
+wait_for 5 page_shows a.jpg || fail "Home on the bar did not step"
+bar_at 766 735 || fail "the bar went away on a step"
+send key Escape
+wait_for 5 screen_colour 1023 750 255,0,0 || fail "Escape did not close the bar"
+quit
+echo "ok"
