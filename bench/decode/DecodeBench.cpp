@@ -1,4 +1,5 @@
-// Decode-to-screen cost of a JPEG photo fitted to 1920 x 1080, next to
+// Decode-to-screen cost of a JPEG photo fitted to 1920 x 1080 (and the
+// 50 MP one to 3840 x 2160), next to
 // djpeg decoding the same file at the same DCT scale, in the same run.
 // Photos are made with ImageMagick into a temporary folder at start
 // (KALIVUE_BENCH_PHOTOS names a folder to make them in and keep instead).
@@ -30,6 +31,10 @@ extern char** environ;
 namespace {
 
 const QSize kScreen(1920, 1080);
+const QSize k4kScreen(3840, 2160);
+
+// The screen of a benchmark: its second argument, the screen's height.
+QSize ScreenOf(const benchmark::State& state) { return state.range(1) == k4kScreen.height() ? k4kScreen : kScreen; }
 
 struct Photo {
   int width, height;
@@ -68,7 +73,7 @@ void DecodeToScreen(benchmark::State& state) {
   const std::string path = PhotoPath(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
-    kalivue::DecodedPicture picture = kalivue::DecodePicture(path, kScreen);
+    kalivue::DecodedPicture picture = kalivue::DecodePicture(path, ScreenOf(state));
     state.SetIterationTime(ThreadCpuSeconds() - start);
     if (picture.image.isNull()) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(picture.image.constBits());
@@ -79,7 +84,7 @@ void Djpeg(benchmark::State& state) {
   const int megapixels = static_cast<int>(state.range(0));
   const std::string path = PhotoPath(megapixels);
   const Photo& p = kPhotos.at(megapixels);
-  const std::string scale = std::to_string(kalivue::PickJpegScale(p.width, p.height, kScreen)) + "/8";
+  const std::string scale = std::to_string(kalivue::PickJpegScale(p.width, p.height, ScreenOf(state))) + "/8";
   state.SetLabel("-scale " + scale);
   for (auto _ : state) {
     const char* argv[] = {"djpeg", "-scale", scale.c_str(), "-outfile", "/dev/null", path.c_str(), nullptr};
@@ -96,8 +101,21 @@ void Djpeg(benchmark::State& state) {
   }
 }
 
-BENCHMARK(DecodeToScreen)->Arg(12)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(Djpeg)->Arg(12)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Arguments: megapixels, screen height.
+BENCHMARK(DecodeToScreen)
+    ->Args({12, 1080})
+    ->Args({24, 1080})
+    ->Args({50, 1080})
+    ->Args({50, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(Djpeg)
+    ->Args({12, 1080})
+    ->Args({24, 1080})
+    ->Args({50, 1080})
+    ->Args({50, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

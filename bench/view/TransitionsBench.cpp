@@ -1,6 +1,11 @@
-// Frame cost of each reveal transition. Each benchmark renders the frames of
+// Frame cost of each reveal transition. Each benchmark makes the frames of
 // one whole transition (120 steps of progress) over and over and reports the
-// 95th percentile and the worst single frame, in milliseconds.
+// 95th percentile and the worst single frame, in milliseconds, two ways:
+//   View/...         as the page view draws it: the first frame from scratch,
+//                    each later one moved on from the one before
+//                    (AdvanceTransition), then copied to a window-sized image
+//                    as the view's paint copies it to the window;
+//   FromScratch/...  every frame made whole by RenderTransition.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -9,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -18,6 +24,7 @@
 
 namespace {
 
+using kalivue::AdvanceTransition;
 using kalivue::RenderTransition;
 using kalivue::RevealMask;
 
@@ -42,21 +49,35 @@ QImage Frame(QSize size, QColor colour) {
   return image;
 }
 
-void RenderFrames(benchmark::State& state, int kind, QSize size) {
+enum class Way { View, FromScratch };
+
+void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
   const QImage from = Frame(size, Qt::darkRed), to = Frame(size, Qt::darkBlue);
   QImage out;
+  QImage window(size, QImage::Format_RGB32);
   RevealMask mask;
   std::vector<double> cpu, wall;
   std::uint32_t seed = 7;
   int step = 0;
+  double since = 0.0;
   for (auto _ : state) {
     const double progress = (step + 0.5) / kSteps;
     const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
-    RenderTransition(from, to, kind, progress, seed, out, mask);
+    if (way == Way::View && step > 0) {
+      AdvanceTransition(to, kind, since, progress, seed, out, mask);
+    } else {
+      RenderTransition(from, to, kind, progress, seed, out, mask);
+    }
+    if (way == Way::View) {
+      QPainter painter(&window);
+      painter.drawImage(QPoint(0, 0), out);
+    }
     benchmark::DoNotOptimize(out.constBits());
+    benchmark::DoNotOptimize(window.constBits());
     wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     cpu.push_back(ThreadCpuMs() - cpuStart);
+    since = progress;
     if (++step == kSteps) {
       step = 0;
       ++seed;
@@ -72,15 +93,18 @@ void RenderFrames(benchmark::State& state, int kind, QSize size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
-    for (const kalivue::TransitionKind& kind : kalivue::TransitionKinds()) {
-      std::string name = "Transition/" + std::to_string(kind.number) + " " + kind.name + "/" +
-                         std::to_string(size.width()) + "x" + std::to_string(size.height());
-      std::replace(name.begin(), name.end(), ' ', '_');
-      benchmark::RegisterBenchmark(
-          name.c_str(), [kind = kind.number, size](benchmark::State& state) { RenderFrames(state, kind, size); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(kSteps * 4);
+  for (const auto& [way, wayName] : {std::pair(Way::View, "View"), std::pair(Way::FromScratch, "FromScratch")}) {
+    for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
+      for (const kalivue::TransitionKind& kind : kalivue::TransitionKinds()) {
+        std::string name = std::string(wayName) + "/" + std::to_string(kind.number) + " " + kind.name + "/" +
+                           std::to_string(size.width()) + "x" + std::to_string(size.height());
+        std::replace(name.begin(), name.end(), ' ', '_');
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [kind = kind.number, size, way = way](benchmark::State& state) { RenderFrames(state, kind, size, way); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kSteps * 4);
+      }
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -45,12 +45,12 @@ wait_for() {
 }
 
 # start_weston WxH [SCALE] [seat]: weston with its desktop shell, the output
-# WxH device pixels at SCALE. By default on its headless backend, which has
-# no seat: input then goes through the test build's pipe. With "seat", on its
-# X11 backend in a private X server, whose keyboard and pointer xdotool
-# drives, so that weston's own seat, focus and popup grabs are in play (Qt
-# makes a menu a popup only when a seat has sent input). Skips the test (77)
-# only when weston cannot start at all.
+# WxH logical pixels at SCALE (so WxH times SCALE device pixels). By default
+# on its headless backend, which has no seat: input then goes through the
+# test build's pipe. With "seat", on its X11 backend in a private X server,
+# whose keyboard and pointer xdotool drives, so that weston's own seat, focus
+# and popup grabs are in play (Qt makes a menu a popup only when a seat has
+# sent input). Skips the test (77) only when weston cannot start at all.
 start_weston() {
   local size=$1 scale=${2:-1} backend=headless-backend.so
   command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
