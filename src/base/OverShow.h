@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 
+class QAction;
 class QDialog;
+class QMenu;
 class QWidget;
 
 namespace kalivue {
@@ -26,5 +29,11 @@ enum class OverShowPlace {
 // cannot place themselves, the dialog first becomes a child of `show`, and
 // input to the rest of the show is held back until the dialog closes.
 int ExecOverShow(QDialog& dialog, QWidget* show, OverShowPlace place = OverShowPlace::Kept);
+
+// Opens `menu` at `at` of `show` until an item is picked or the menu is
+// dismissed, and returns the item picked, or null. Where windows cannot
+// place themselves the menu is a child of `show`, and a press beside it
+// closes it.
+QAction* ExecMenuOverShow(QMenu& menu, QWidget* show, QPoint at);
 
 }  // namespace kalivue

@@ -2,6 +2,8 @@
 
 #include <QSignalBlocker>
 
+#include "base/OverShow.h"
+
 namespace kalivue {
 
 ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGroup(this)) {
@@ -71,6 +73,6 @@ void ShowMenu::ShowMarks() {
     if (IsMarked(item)) RadioAction(item)->setChecked(true);
 }
 
-QAction* ShowMenu::Popup() { return exec(QPoint(0, 0)); }
+QAction* ShowMenu::Popup() { return ExecMenuOverShow(*this, parentWidget(), QPoint(0, 0)); }
 
 }  // namespace kalivue

@@ -20,7 +20,7 @@ class ShowMenu final : public QMenu, public DelayMarks {
   bool IsMarked(RadioItem item) const override;
   void SetMarked(RadioItem item, bool marked) override;
 
-  // Opens the menu at the screen's top-left corner and returns the item
+  // Opens the menu at the show screen's top-left corner and returns the item
   // picked, or null when it was dismissed.
   QAction* Popup();
 

@@ -17,13 +17,14 @@ page=$XDG_RUNTIME_DIR/kalivue/page.htm
 input=$work/input
 weston_pid=
 kalivue_pid=
-with_seat=0
+bus_pids=()
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 cleanup() {
   [ -n "$kalivue_pid" ] && kill -KILL "$kalivue_pid" 2>/dev/null
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  ((with_seat)) && stop_xvfb
+  [ -n "${XVFB_PID:-}" ] && stop_xvfb
+  ((${#bus_pids[@]})) && kill "${bus_pids[@]}" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,24 +45,15 @@ wait_for() {
   done
 }
 
-# start_weston WxH [SCALE] [seat]: weston with its desktop shell, the output
-# WxH logical pixels at SCALE (so WxH times SCALE device pixels). By default
-# on its headless backend, which has no seat: input then goes through the
-# test build's pipe. With "seat", on its X11 backend in a private X server,
-# whose keyboard and pointer xdotool drives, so that weston's own seat, focus
-# and popup grabs are in play (Qt makes a menu a popup only when a seat has
-# sent input). Skips the test (77) only when weston cannot start at all.
+# start_weston WxH [SCALE]: weston's headless backend with its desktop shell,
+# the output WxH logical pixels at SCALE (so WxH times SCALE device pixels).
+# It has no seat: input goes through the test build's pipe. Skips the test
+# (77) only when weston cannot start at all.
 start_weston() {
-  local size=$1 scale=${2:-1} backend=headless-backend.so
+  local size=$1 scale=${2:-1}
   command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
-  if [ "${3:-}" = seat ]; then
-    source "$here/../../scripts/xvfb.sh"
-    start_xvfb "$size" || { echo "SKIP: no X server for weston's seat"; exit 77; }
-    backend=x11-backend.so
-    with_seat=1
-  fi
   export WAYLAND_DISPLAY=kalivue-test
-  weston --backend="$backend" --use-pixman --debug --no-config --idle-time=0 \
+  weston --backend=headless-backend.so --use-pixman --debug --no-config --idle-time=0 \
     --socket="$WAYLAND_DISPLAY" --width="${size%x*}" --height="${size#*x}" --scale="$scale" \
     >"$work/weston.log" 2>&1 &
   weston_pid=$!
@@ -70,6 +62,20 @@ start_weston() {
     tail -5 "$work/weston.log"
     exit 77
   fi
+}
+
+# session_bus: a private session bus for the program, and a log of the
+# screensaver calls on it in $work/dbus.log.
+session_bus() {
+  local address
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
+  bus_pids+=($!)
+  wait_for 10 test -s "$work/bus" || fail "no session bus"
+  read -r address <"$work/bus"
+  export DBUS_SESSION_BUS_ADDRESS=$address
+  dbus-monitor --session "interface='org.freedesktop.ScreenSaver'" >"$work/dbus.log" 2>&1 &
+  bus_pids+=($!)
+  wait_for 5 grep -q NameAcquired "$work/dbus.log" || fail "dbus-monitor did not start"
 }
 
 # start_kalivue FOLDER: the program in FOLDER, its show started.
@@ -83,20 +89,8 @@ start_kalivue() {
 
 running() { kill -0 "$kalivue_pid" 2>/dev/null; }
 
-# send LINE: one line of input, as TestInput.cpp reads them (key F1, move 0 0),
-# or through weston's seat.
-send() {
-  if ((with_seat)); then
-    case $1 in
-      key) xdotool key "$2" ;;
-      move) xdotool mousemove "$2" "$3" ;;
-      press) xdotool mousemove "$2" "$3" mousedown 1 ;;
-      release) xdotool mousemove "$2" "$3" mouseup 1 ;;
-    esac
-  else
-    echo "$*" >"$input"
-  fi
-}
+# send LINE: one line of input, as TestInput.cpp reads them (key F1, move 0 1).
+send() { echo "$*" >"$input"; }
 
 # shot NAME: a screenshot of the whole output, kept under E2E_SHOTS.
 shot() {

@@ -35,7 +35,6 @@ quit
 
 source "$here/../../scripts/xvfb.sh"
 start_xvfb 2048x1536 || fail "Xvfb did not start"
-with_seat=1  # stop it on exit
 rm -f "$page"
 (cd "$pictures" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$KALIVUE") >"$work/kalivue.log" 2>&1 &
 kalivue_pid=$!

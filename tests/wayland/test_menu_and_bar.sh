@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# On Wayland, through a real seat (so the menu is a popup with its grab): the
-# menu opens at the show's top-left corner from F1; in manual mode the control
-# bar comes up at the show's bottom-right corner above the picture and takes
-# the keys.
+# On Wayland: the menu opens at the show's top-left corner from F1 and from
+# the pointer in the corner, and a click beside it closes it; in manual mode
+# the control bar comes up at the show's bottom-right corner above the
+# picture and takes the keys; dragged by an end piece, it follows the pointer.
 source "$(dirname "$0")/lib.sh"
 
 pictures=$work/pictures
@@ -11,19 +11,24 @@ convert -size 1024x768 xc:'#ff0000' "$pictures/a.jpg"
 # Both red, so that the automatic step changes nothing under the probes.
 convert -size 1024x768 xc:'#ff0000' "$pictures/b.jpg"
 
-start_weston 1024x768 1 seat
+start_weston 1024x768
 start_kalivue "$pictures"
-send move 512 384
 wait_for 10 screen_colours 255,0,0 30 30 1018 762 || fail "a.jpg does not fill the show"
 
 # The menu: not red at the corner, red again well right of and below it.
 menu_at_corner() { screen_colours 255,0,0 400 30 30 500 && ! screen_colour 30 30 255,0,0; }
-# The first key may come before weston has given the show its keyboard.
-f1_opens_menu() { send key F1 && wait_for 2 menu_at_corner; }
-wait_for 8 f1_opens_menu || fail "F1 did not open the menu at the top-left corner"
+send key F1
+wait_for 5 menu_at_corner || fail "F1 did not open the menu at the top-left corner"
 shot menu >/dev/null
 send key Escape
 wait_for 5 screen_colour 30 30 255,0,0 || fail "Escape did not close the menu"
+send move 300 300
+send move 0 1
+wait_for 5 menu_at_corner || fail "the pointer in the corner did not open the menu"
+shot menu-corner >/dev/null
+send press 600 400
+send release 600 400
+wait_for 5 screen_colour 30 30 255,0,0 || fail "a click beside the menu did not close it"
 
 # Manual mode from the menu's M: the bar's navy right edge at the corner.
 send key F1
@@ -40,7 +45,16 @@ wait_for 5 page_shows b.jpg || fail "End on the bar did not step"
 send key Home
 wait_for 5 page_shows a.jpg || fail "Home on the bar did not step"
 bar_at 766 735 || fail "the bar went away on a step"
+
+# Dragged by its left end piece, 300 left and 200 up.
+send press 774 751
+send move 600 651
+send move 474 551
+send release 474 551
+wait_for 5 bar_at 466 535 || fail "the bar did not follow the drag"
+screen_colour 1018 750 255,0,0 || fail "the bar's old place was not given back to the picture"
+shot dragged >/dev/null
 send key Escape
-wait_for 5 screen_colour 1023 750 255,0,0 || fail "Escape did not close the bar"
+wait_for 5 screen_colour 700 551 255,0,0 || fail "Escape did not close the bar"
 quit
 echo "ok"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # On Wayland: a picture fitted and centred; a picture that fails brings the
 # error box up over the full-screen show, centred on it, and once it is
-# answered with Return the show goes on to the next picture.
+# answered with Return the show goes on to the next picture. The screensaver
+# is held over the session bus, as on X11.
 source "$(dirname "$0")/lib.sh"
 
 pictures=$work/pictures
@@ -11,7 +12,9 @@ printf 'not a picture' >"$pictures/b.jpg"
 convert -size 400x300 xc:'#00ff00' "$pictures/c.jpg"
 
 start_weston 1024x768
+session_bus
 start_kalivue "$pictures"
+wait_for 5 grep -q 'member=Inhibit' "$work/dbus.log" || fail "no screensaver inhibition asked"
 wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
 # 800 x 600 on 1024 x 768 stands at 112, 84, once its 2 s reveal has ended.
 wait_for 8 screen_colours 255,0,0 113 85 911 683 512 384 300 120 || fail "a.jpg is not in its place"
