@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
     std::fputs("Kalivue : aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY).\n", stderr);
     return 1;
   }
+  // On a session that offers both, Wayland: the compositor scales an X11
+  // window up on a HiDPI screen, which blurs photographs.
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "wayland;xcb");
   // Picture buffers of many megabytes come and go at every slide: past 1 MB
   // they go straight to the system, so a long show does not fragment the heap.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);

@@ -78,11 +78,14 @@ session_bus() {
   wait_for 5 grep -q NameAcquired "$work/dbus.log" || fail "dbus-monitor did not start"
 }
 
-# start_kalivue FOLDER: the program in FOLDER, its show started.
+# start_kalivue FOLDER [mixed]: the program in FOLDER, its show started, with
+# only WAYLAND_DISPLAY set; "mixed" keeps DISPLAY too and lets the program
+# choose.
 start_kalivue() {
+  local session=(-u DISPLAY QT_QPA_PLATFORM=wayland)
+  [ "${2:-}" = mixed ] && session=(-u QT_QPA_PLATFORM)
   mkfifo "$input"
-  (cd "$1" && exec env -u DISPLAY QT_QPA_PLATFORM=wayland KALIVUE_TEST_INPUT="$input" "$KALIVUE") \
-    >"$work/kalivue.log" 2>&1 &
+  (cd "$1" && exec env "${session[@]}" KALIVUE_TEST_INPUT="$input" "$KALIVUE") >"$work/kalivue.log" 2>&1 &
   kalivue_pid=$!
   wait_for 20 test -f "$page" || fail "no page file after start"
 }

@@ -2,8 +2,8 @@
 # On a screen scaled 2x, a picture of one-pixel stripes exactly the size of
 # the screen in device pixels fills the show's logical 1024 x 768 and is
 # drawn 1:1 in device pixels: every stripe stays pure black or pure white,
-# never blurred to grey. On weston with an output scale of 2, then on X11
-# with QT_SCALE_FACTOR=2.
+# never blurred to grey. On weston with an output scale of 2 (on a session
+# that offers X11 too), then on X11 with QT_SCALE_FACTOR=2.
 source "$(dirname "$0")/lib.sh"
 
 pictures=$work/pictures
@@ -26,15 +26,17 @@ sharp_on_screen() {
   sharp "$file"
 }
 
+# A session with both X11 and Wayland: the program must choose Wayland, or
+# the stripes never reach weston.
+source "$here/../../scripts/xvfb.sh"
+start_xvfb 2048x1536 || fail "Xvfb did not start"
 start_weston 1024x768 2
-start_kalivue "$pictures"
+start_kalivue "$pictures" mixed
 wait_for 5 page_shows stripes.gif || fail "the stripes are not on the page"
 grep -aq 'width="1024" height="768"' "$page" || fail "the page does not keep logical pixels: $(grep -ao '<img[^>]*>' "$page")"
 wait_for 10 sharp_on_screen weston || fail "the stripes are blurred on weston at scale 2"
 quit
 
-source "$here/../../scripts/xvfb.sh"
-start_xvfb 2048x1536 || fail "Xvfb did not start"
 rm -f "$page"
 (cd "$pictures" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$KALIVUE") >"$work/kalivue.log" 2>&1 &
 kalivue_pid=$!
