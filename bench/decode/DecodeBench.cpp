@@ -102,20 +102,12 @@ void Djpeg(benchmark::State& state) {
 }
 
 // Arguments: megapixels, screen height.
-BENCHMARK(DecodeToScreen)
-    ->Args({12, 1080})
-    ->Args({24, 1080})
-    ->Args({50, 1080})
-    ->Args({50, 2160})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK(Djpeg)
-    ->Args({12, 1080})
-    ->Args({24, 1080})
-    ->Args({50, 1080})
-    ->Args({50, 2160})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+void Cases(benchmark::internal::Benchmark* bench) {
+  bench->Args({12, 1080})->Args({24, 1080})->Args({50, 1080})->Args({50, 2160});
+  bench->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+BENCHMARK(DecodeToScreen)->Apply(Cases);
+BENCHMARK(Djpeg)->Apply(Cases);
 
 }  // namespace
 

@@ -56,7 +56,7 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
   QImage out;
   QImage window(size, QImage::Format_RGB32);
   RevealMask mask;
-  std::vector<double> cpu, wall;
+  std::vector<double> cpu, wall, copy;
   std::uint32_t seed = 7;
   int step = 0;
   double since = 0.0;
@@ -70,8 +70,10 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
       RenderTransition(from, to, kind, progress, seed, out, mask);
     }
     if (way == Way::View) {
+      const double copyStart = ThreadCpuMs();
       QPainter painter(&window);
       painter.drawImage(QPoint(0, 0), out);
+      copy.push_back(ThreadCpuMs() - copyStart);
     }
     benchmark::DoNotOptimize(out.constBits());
     benchmark::DoNotOptimize(window.constBits());
@@ -88,6 +90,8 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     state.counters["cpu_max_ms"] = cpu.back();
     state.counters["wall_p95_ms"] = Percentile95(wall);
   }
+  // Of which the copy to the window.
+  if (!copy.empty()) state.counters["copy_p95_ms"] = Percentile95(copy);
 }
 
 }  // namespace
