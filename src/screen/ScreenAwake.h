@@ -8,6 +8,8 @@ namespace kalivue {
 
 // Keeps the desktop from blanking the screen or starting its screensaver
 // while the show is up (freedesktop ScreenSaver over the session bus).
+// GNOME and KDE answer it on Wayland as on X11; Wayland's own idle-inhibit
+// protocol is left aside: Qt 6.4 does not offer it, nor do GNOME and weston.
 // Without a session bus or such a service it does nothing.
 class ScreenAwake {
  public:
