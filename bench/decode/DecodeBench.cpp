@@ -1,5 +1,5 @@
-// Decode-to-screen cost of a JPEG photo fitted to 1920 x 1080 (and the
-// 50 MP one to 3840 x 2160), next to
+// Decode-to-screen cost of a JPEG photo fitted into 1920 x 1080 (and the
+// 50 MP one into 3840 x 2160), next to
 // djpeg decoding the same file at the same DCT scale, in the same run.
 // Photos are made with ImageMagick into a temporary folder at start
 // (KALIVUE_BENCH_PHOTOS names a folder to make them in and keep instead).
@@ -33,13 +33,18 @@ namespace {
 const QSize kScreen(1920, 1080);
 const QSize k4kScreen(3840, 2160);
 
-// The screen of a benchmark: its second argument, the screen's height.
-QSize ScreenOf(const benchmark::State& state) { return state.range(1) == k4kScreen.height() ? k4kScreen : kScreen; }
-
 struct Photo {
   int width, height;
 };
 const std::map<int, Photo> kPhotos = {{12, {4000, 3000}}, {24, {6000, 4000}}, {50, {8660, 5773}}};
+
+// What the page view asks for in a case (megapixels, screen height): the
+// photo fitted into the screen.
+QSize TargetOf(const benchmark::State& state) {
+  const Photo& p = kPhotos.at(static_cast<int>(state.range(0)));
+  const QSize screen = state.range(1) == k4kScreen.height() ? k4kScreen : kScreen;
+  return QSize(p.width, p.height).scaled(screen, Qt::KeepAspectRatio);
+}
 
 std::filesystem::path& Folder() {
   static std::filesystem::path folder;
@@ -73,7 +78,7 @@ void DecodeToScreen(benchmark::State& state) {
   const std::string path = PhotoPath(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
-    kalivue::DecodedPicture picture = kalivue::DecodePicture(path, ScreenOf(state));
+    kalivue::DecodedPicture picture = kalivue::DecodePicture(path, TargetOf(state));
     state.SetIterationTime(ThreadCpuSeconds() - start);
     if (picture.image.isNull()) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(picture.image.constBits());
@@ -84,7 +89,7 @@ void Djpeg(benchmark::State& state) {
   const int megapixels = static_cast<int>(state.range(0));
   const std::string path = PhotoPath(megapixels);
   const Photo& p = kPhotos.at(megapixels);
-  const std::string scale = std::to_string(kalivue::PickJpegScale(p.width, p.height, ScreenOf(state))) + "/8";
+  const std::string scale = std::to_string(kalivue::PickJpegScale(p.width, p.height, TargetOf(state))) + "/8";
   state.SetLabel("-scale " + scale);
   for (auto _ : state) {
     const char* argv[] = {"djpeg", "-scale", scale.c_str(), "-outfile", "/dev/null", path.c_str(), nullptr};
