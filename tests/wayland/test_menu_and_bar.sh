@@ -3,6 +3,7 @@
 # the pointer in the corner, and a click beside it closes it; in manual mode
 # the control bar comes up at the show's bottom-right corner above the
 # picture and takes the keys; dragged by an end piece, it follows the pointer.
+# The about box is centred on the show.
 source "$(dirname "$0")/lib.sh"
 
 pictures=$work/pictures
@@ -56,5 +57,16 @@ screen_colour 1018 750 255,0,0 || fail "the bar's old place was not given back t
 shot dragged >/dev/null
 send key Escape
 wait_for 5 screen_colour 700 551 255,0,0 || fail "Escape did not close the bar"
+# The about box from the menu's I, centred on the show: its black credits
+# panel in the middle, the picture on both sides; its FERMER button closes it.
+send key F1
+wait_for 5 menu_at_corner || fail "F1 did not open the menu"
+send key I
+about_centred() { screen_colours 0,0,0 512 300 && screen_colours 255,0,0 340 384 684 384 512 270 512 500; }
+wait_for 5 about_centred || fail "the about box is not centred on the show"
+shot about >/dev/null
+send press 617 472
+send release 617 472
+wait_for 5 screen_colour 512 300 255,0,0 || fail "FERMER did not close the about box"
 quit
 echo "ok"
