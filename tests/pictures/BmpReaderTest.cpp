@@ -2,6 +2,7 @@
 
 #include "PictureFixtures.h"
 #include "ReaderTestSupport.h"
+#include "pictures/Bmp.h"
 
 namespace kalivue {
 namespace {
@@ -11,7 +12,7 @@ using fixtures::MakeBmp;
 using testing::ExpectSize;
 using testing::RefusalOf;
 
-const testing::Reader kRead = [](ByteSource& s) { return ReadBmpSize(s); };
+const testing::Reader kRead = [](ByteInput& s) { return ReadBmpSize(s); };
 
 struct ValidBmp {
   const char* name;
