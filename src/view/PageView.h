@@ -16,8 +16,8 @@
 
 class QPainter;
 
-#include "decode/Decoder.h"
 #include "page/SlidePage.h"
+#include "pictures/DecodedPicture.h"
 #include "view/DecodeCache.h"
 #include "view/SlideView.h"
 #include "view/Transitions.h"

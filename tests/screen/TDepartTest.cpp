@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "ManualClock.h"
+#include "PictureFixtures.h"
 #include "about/TFap.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
@@ -22,14 +23,6 @@ namespace kalivue {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A 2 x 2 24-bit BMP: enough for the page writer to measure.
-void WriteBmp(const fs::path& path) {
-  const unsigned char bytes[] = {'B', 'M', 70, 0, 0,  0, 0, 0, 0,   0, 54, 0,   0, 0, 40, 0, 0,   0, 2, 0,   0, 0, 2, 0,
-                                 0,   0,   1,  0, 24, 0, 0, 0, 0,   0, 16, 0,   0, 0, 0,  0, 0,   0, 0, 0,   0, 0, 0, 0,
-                                 0,   0,   0,  0, 0,  0, 0, 0, 255, 0, 0,  255, 0, 0, 0,  0, 255, 0, 0, 255, 0, 0};
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
 
 class ShowScreen : public ::testing::Test {
  protected:
@@ -57,7 +50,10 @@ class ShowScreen : public ::testing::Test {
   void Start(int pictures, const char* soundFile = nullptr, bool lazyForms = false) {
     const fs::path folder = root_ / "pictures";
     fs::create_directories(folder);
-    for (int i = 0; i < pictures; ++i) WriteBmp(folder / (std::string(1, char('a' + i)) + ".bmp"));
+    // 2 x 2 bitmaps: enough for the page writer to measure.
+    for (int i = 0; i < pictures; ++i)
+      fixtures::WriteFile(folder / (std::string(1, char('a' + i)) + ".bmp"),
+                          fixtures::MakeBmp({.width = 2, .height = 2}));
     if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
     depart_ = std::make_unique<TDepart>(clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>());
