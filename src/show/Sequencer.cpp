@@ -12,7 +12,8 @@ Sequencer::Sequencer(ShowState& state, ShowTimer& timer1, FileList& fl, PageWrit
   timer1_.OnTimer = [this] { Timer1Timer(); };
 }
 
-void Sequencer::StartShow() {
+void Sequencer::StartShow(int first) {
+  first_ = first;
   state_.CurrentIndex = -1;
   writer_.WritePage({}, true);
   wb_.Navigate(writer_.PagePath());
@@ -37,8 +38,7 @@ void Sequencer::Timer1Timer() {
       return;
     }
     if (state_.CurrentIndex == -1) timer1_.SetInterval(state_.AutoDelay);
-    ++state_.CurrentIndex;
-    if (state_.CurrentIndex >= fl_.Count()) state_.CurrentIndex = 0;
+    state_.CurrentIndex = NextIndex();
     ShowSlide(true);
   });
   state_.PageBusy = false;
@@ -103,11 +103,15 @@ void Sequencer::TakeAutoDelay() {
     if (marks_.IsMarked(entry.item)) state_.AutoDelay = entry.interval;
 }
 
-void Sequencer::PrefetchNext() {
+int Sequencer::NextIndex() {
   const int count = fl_.Count();
-  if (count == 0) return;
-  const int next = state_.CurrentIndex + 1 >= count ? 0 : state_.CurrentIndex + 1;
-  const std::string path = state_.ShowFolder + fl_.Item(next);
+  if (state_.CurrentIndex == -1) return first_ > 0 && first_ < count ? first_ : 0;
+  return state_.CurrentIndex + 1 >= count ? 0 : state_.CurrentIndex + 1;
+}
+
+void Sequencer::PrefetchNext() {
+  if (fl_.Count() == 0) return;
+  const std::string path = state_.ShowFolder + fl_.Item(NextIndex());
   try {
     const Placement placement = writer_.Fit(path);
     wb_.Prefetch(path, placement.width, placement.height);
