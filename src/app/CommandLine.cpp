@@ -18,9 +18,10 @@ constexpr const char* kVersion = KALIVUE_VERSION;
 
 // The options every Qt program accepts, taken by QApplication itself. The
 // parser must know them to let them through; they stay out of --help.
-constexpr const char* kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                          "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                          "display", "geometry", "name", "style", "stylesheet", "qmljsdebugger"};
+constexpr const char* kQtValueOptions[] = {"platform",        "platformpluginpath", "platformtheme", "plugin",
+                                           "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+                                           "display",         "geometry",           "name",          "style",
+                                           "stylesheet",      "qmljsdebugger"};
 constexpr const char* kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
 QString Quoted(const std::string& path) { return QStringLiteral("'%1'").arg(QString::fromLocal8Bit(path)); }

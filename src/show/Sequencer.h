@@ -84,7 +84,7 @@ class Sequencer {
   SlideView& wb_;
   DelayMarks& marks_;
   ShowScreen screen_;
-  int first_ = 0;            // FL's index of the first picture of this start
+  int first_ = 0;           // FL's index of the first picture of this start
   bool reporting_ = false;  // a failure's message is on screen
   bool ended_ = false;
 };

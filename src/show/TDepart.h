@@ -115,7 +115,7 @@ class TDepart final : public QWidget {
   QPointer<Tcommandes> commandes_;
   QPointer<TFap> fap_;
   std::function<void()> makeForms_;
-  int firstIndex_ = 0;  // FL's index of the show's first picture
+  int firstIndex_ = 0;               // FL's index of the show's first picture
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
   ScreenAwake awake_;
   QTimer pointerIdle_;

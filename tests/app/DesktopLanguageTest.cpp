@@ -1,8 +1,8 @@
 #include "app/DesktopLanguage.h"
 
 #include <QFileDialog>
-#include <QLibraryInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ TEST(DesktopLanguageTest, AFrenchDesktopGetsAFrenchPicker) {
   EXPECT_TRUE(PickerTexts().contains(QStringLiteral("Look in:")));
 
   ASSERT_TRUE(InstallQtTranslations(QLocale(QLocale::French, QLocale::France)))
-      << "no qtbase_fr.qm (qt6-translations-l10n) in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+      << "no qtbase_fr.qm (qt6-translations-l10n) in "
+      << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
   const QStringList texts = PickerTexts();
   EXPECT_TRUE(texts.contains(QStringLiteral("Voir dans :"))) << texts.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("&Choisir"))) << texts.join(QLatin1Char('|')).toStdString();
