@@ -6,9 +6,9 @@ source "$(dirname "$0")/lib.sh"
 
 pictures=$work/pictures
 mkdir "$pictures"
-convert -size 800x600 xc:'#ff0000' "$pictures/a.jpg"
-convert -size 800x600 xc:'#00ff00' "$pictures/b.bmp"
-convert -size 800x600 xc:'#0000ff' "$pictures/c.gif"
+for picture in a.jpg:ff0000 b.bmp:00ff00 c.gif:0000ff; do
+  convert -size 800x600 "xc:#${picture#*:}" "$pictures/${picture%%:*}"
+done
 
 # run_without_display ARGS...: status, stdout and stderr of the program with
 # no display at all, in the working folder $work.
