@@ -77,10 +77,10 @@ stop_xvfb
 launch_with "$pictures/b.bmp"
 wait_for 5 page_shows b.bmp || fail "the picture given was not shown first"
 wait_for 6 screen_colour 512 384 0,255,0 || fail "b.bmp is not on screen"
-key Next
-wait_for 3 page_shows c.gif || fail "Page Down after b.bmp did not go to c.gif"
-key Next
-wait_for 3 page_shows a.jpg || fail "the order did not wrap round to a.jpg"
+for next in c.gif a.jpg; do
+  key Next
+  wait_for 3 page_shows "$next" || fail "Page Down did not go on to $next"
+done
 key Escape
 wait_end 10
 echo "ok"
