@@ -2,7 +2,8 @@
 # Builds the Debian package from this tree and writes it into dist/: installs
 # the build dependencies that are missing, builds with dpkg-buildpackage in a
 # copy of the tree (it writes beside the tree it builds), then checks the
-# package with lintian, failing on any error or warning not overridden.
+# package with lintian, failing on any error or warning not overridden. The
+# copy and the build's by-products stay in build-deb/.
 # Usage: scripts/package-deb.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,10 +17,11 @@ if ! dpkg-checkbuilddeps 2>/dev/null; then
 fi
 
 version=$(dpkg-parsechangelog -S Version)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Always the same place, so that a compiler cache finds its earlier work.
+work=$root/build-deb
+rm -rf "$work"
 tree=$work/kalivue-$version
-mkdir "$tree"
+mkdir -p "$tree"
 tar -C "$root" --exclude-vcs --exclude='./build*' --exclude=./dist --exclude=./demo --exclude=./screenshots \
   --exclude=./bench/results -cf - . | tar -C "$tree" -xf -
 

@@ -69,17 +69,18 @@ box() {
   sed -n 's/.*left:\([0-9]*\); top:\([0-9]*\);.*/\1 \2/p' "$page" | head -1
   sed -n "s|.*src=\"[^\"]*/$1\" width=\"\([0-9]*\)\" height=\"\([0-9]*\)\".*|\1 \2|p" "$page"
 }
-# shown_where_the_page_says NAME COLOUR: inside each corner of NAME's box
-# the screen is COLOUR, and just outside it black where the box has a margin.
+# shown_where_the_page_says NAME R,G,B: the screen is R,G,B all over NAME's
+# box on the page, and black everywhere else.
 shown_where_the_page_says() {
-  local left top width height file
+  local left top width height file inside outside
   read -r left top width height <<<"$(box "$1" | tr '\n' ' ')"
   [ -n "$height" ] || return 1
   file=$(shot "$1")
-  near "$(pixel "$file" $((left + 2)) $((top + 2)))" "$2" || return 1
-  near "$(pixel "$file" $((left + width - 3)) $((top + height - 3)))" "$2" || return 1
-  if ((top > 2)); then near "$(pixel "$file" 512 $((top - 3)))" 0,0,0 || return 1; fi
-  if ((left > 2)); then near "$(pixel "$file" $((left - 3)) 384)" 0,0,0 || return 1; fi
+  inside=$(convert "$file" -crop "${width}x${height}+${left}+${top}" +repage -fuzz 5% -fill white -opaque "rgb($2)" \
+    -fill black +opaque white -format '%[fx:mean]' info:)
+  outside=$(convert "$file" -fill black -draw "rectangle $left,$top,$((left + width - 1)),$((top + height - 1))" \
+    -format '%[fx:maxima]' info:)
+  (($(echo "$inside > 0.999 && $outside < 0.05" | bc)))
 }
 
 wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
