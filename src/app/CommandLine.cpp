@@ -55,9 +55,11 @@ bool CanList(const std::string& folder) {
 // FOLDER, or a file whose folder is shown starting at that file.
 CommandLine ShowPath(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    return Failed(errno == ENOENT ? QStringLiteral("%1 does not exist").arg(Quoted(path))
-                                  : QStringLiteral("cannot open %1: %2").arg(Quoted(path), std::strerror(errno)));
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    return Failed(error == ENOENT ? QStringLiteral("%1 does not exist").arg(Quoted(path))
+                                  : QStringLiteral("cannot open %1: %2").arg(Quoted(path), std::strerror(error)));
+  }
   CommandLine line;
   if (S_ISDIR(info.st_mode)) {
     line.folder = path;
