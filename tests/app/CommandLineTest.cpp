@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -60,10 +61,10 @@ TEST_F(CommandLineTest, WhatToShow) {
 }
 
 TEST_F(CommandLineTest, AFileInTheWorkingFolderIsShownFromThere) {
-  const std::string before = get_current_dir_name();
-  ASSERT_EQ(chdir(root_.c_str()), 0);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
   const CommandLine line = Parse({"b.jpg"});
-  ASSERT_EQ(chdir(before.c_str()), 0);
+  std::filesystem::current_path(before);
   EXPECT_EQ(line.folder, ".");
   EXPECT_EQ(line.picture, "b.jpg");
 }
