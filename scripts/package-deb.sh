@@ -28,10 +28,10 @@ tar -C "$root" --exclude-vcs --exclude='./build*' --exclude=./dist --exclude=./d
 echo "== dpkg-buildpackage"
 (cd "$tree" && dpkg-buildpackage -us -uc -b -j"$(nproc)")
 
+echo "== lintian"
+lintian --fail-on error,warning --info "$work"/kalivue_"$version"_*.changes
+
 mkdir -p dist
 rm -f dist/kalivue_*.deb dist/kalivue-dbgsym_*.deb
 mv "$work"/*.deb dist/
-
-echo "== lintian"
-lintian --fail-on error,warning --info dist/kalivue_"$version"_*.deb
 echo "Package: $(ls dist/kalivue_"$version"_*.deb)"
