@@ -13,8 +13,10 @@
 #include "about/TFap.h"
 #include "app/CommandLine.h"
 #include "app/DesktopLanguage.h"
+#include "app/ErrorBox.h"
+#include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
-#include "show/TDepart.h"
+#include "screen/TDepart.h"
 
 namespace {
 
@@ -67,18 +69,18 @@ int main(int argc, char** argv) {
   // Qt takes its own options out of argv; ours were read above.
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kalivue"));
-  QApplication::setDesktopFileName(QStringLiteral("io.github.kalivue.Kalivue"));
+  QApplication::setDesktopFileName(QStringLiteral("org.kalivue.Kalivue"));
   kalivue::InstallQtTranslations(QLocale());
+  kalivue::SetErrorReporter(kalivue::ShowErrorBox);
 
   kalivue::TDepart depart;
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;
   depart.SetFormMaker([&] {
     commandes = std::make_unique<kalivue::Tcommandes>(
-        depart.Timer1(), depart.State(), depart.Pop(),
-        kalivue::BarActions{[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
-                            [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
-                            [&] { depart.Ambiance().ToggleMusic(); }});
+        depart.Pace(), kalivue::BarActions{[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
+                                           [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
+                                           [&] { depart.Ambiance().ToggleMusic(); }});
     fap = std::make_unique<kalivue::TFap>();
     depart.Attach(commandes.get(), fap.get());
   });
