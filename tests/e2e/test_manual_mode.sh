@@ -22,15 +22,17 @@ key m
 wait_for 10 bar_shown || fail "manual mode did not show the bar at the bottom-right corner"
 shot bar >/dev/null
 
-# F1, then a step: once the step is written the F1 before it was handled,
-# and it opened nothing (an open menu would also have taken the click).
+# F1, then Page Down: once the step is written the F1 before it was handled,
+# and it opened nothing (an open menu would have taken the key).
+on_bar
 key F1
-xdotool mousemove 894 751 click 1
-wait_for 10 page_shows b.jpg || fail "the bar's next button did not step (did F1 open the menu over the bar?)"
+key Next
+wait_for 10 page_shows b.jpg || fail "Page Down on the bar did not step (did F1 open the menu over the bar?)"
 menu_open && fail "F1 opened the menu over the bar"
 has_transition && fail "a step from the bar carries the transition line"
-key Next
-wait_for 10 page_shows c.jpg || fail "Page Down on the bar did not step"
+xdotool mousemove 894 751 click 1
+wait_for 10 page_shows c.jpg || fail "the bar's next button did not step"
+on_bar
 key Home
 wait_for 10 page_shows a.jpg || fail "Home on the bar did not step to the first picture"
 
