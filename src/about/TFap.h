@@ -17,10 +17,11 @@ namespace kalivue {
 class MoveTimer;
 
 // The about box: a borderless picture with eight credit lines rising without
-// end in a black panel, and two flat buttons. Made once, hidden, at start-up;
-// shown modally (exec) as often as the user likes. Every opening starts a new
-// scroller; every closing, however it comes, asks that scroller to stop and
-// does not wait for it.
+// end in a black panel, and two flat buttons. Made once, hidden, when first
+// needed or once the show's first reveal has ended; shown modally (exec) as
+// often as the user likes. Every opening starts a new scroller; every
+// closing, however it comes, asks that scroller to stop and does not wait
+// for it.
 class TFap : public QDialog {
   Q_OBJECT
 

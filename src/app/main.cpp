@@ -11,8 +11,10 @@
 #include <QSocketNotifier>
 
 #include "about/TFap.h"
+#include "app/ErrorBox.h"
+#include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
-#include "show/TDepart.h"
+#include "screen/TDepart.h"
 
 namespace {
 
@@ -59,16 +61,16 @@ int main(int argc, char** argv) {
   (void)argc;
   QApplication::setApplicationName(QStringLiteral("Kalivue"));
   QApplication::setDesktopFileName(QStringLiteral("Kalivue"));
+  kalivue::SetErrorReporter(kalivue::ShowErrorBox);
 
   kalivue::TDepart depart;
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;
   depart.SetFormMaker([&] {
     commandes = std::make_unique<kalivue::Tcommandes>(
-        depart.Timer1(), depart.State(), depart.Pop(),
-        kalivue::BarActions{[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
-                            [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
-                            [&] { depart.Ambiance().ToggleMusic(); }});
+        depart.Pace(), kalivue::BarActions{[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
+                                           [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
+                                           [&] { depart.Ambiance().ToggleMusic(); }});
     fap = std::make_unique<kalivue::TFap>();
     depart.Attach(commandes.get(), fap.get());
   });

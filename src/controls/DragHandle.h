@@ -18,8 +18,6 @@ class DragHandle : public QWidget {
  public:
   explicit DragHandle(QWidget* parent = nullptr);
 
-  bool IsDragging() const { return dragging_; }
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -1,7 +1,5 @@
 #include "controls/Tcommandes.h"
 
-#include <exception>
-
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -10,7 +8,7 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app/ErrorHandler.h"
+#include "base/ErrorReport.h"
 #include "controls/BarGlyphs.h"
 #include "ui_Tcommandes.h"
 
@@ -20,18 +18,6 @@ namespace {
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kLime(0x00, 0xFF, 0x00);
-
-// Handlers are where exceptions stop: none may cross Qt's event dispatch.
-template <typename Step>
-void Guarded(Step&& step) {
-  try {
-    step();
-  } catch (const std::exception& error) {
-    HandleError(error);
-  } catch (...) {
-    HandleError(QStringLiteral("Erreur inattendue"));
-  }
-}
 
 void Call(const std::function<void()>& action) {
   Guarded([&] {
@@ -56,13 +42,8 @@ void SetLetterLook(QToolButton* button, const QColor& colour) {
 
 }  // namespace
 
-Tcommandes::Tcommandes(ShowTimer& timer1, ShowState& state, DelayMarks& marks, BarActions actions, QWidget* parent)
-    : QDialog(parent),
-      ui_(std::make_unique<Ui::Tcommandes>()),
-      timer1_(timer1),
-      state_(state),
-      marks_(marks),
-      actions_(std::move(actions)) {
+Tcommandes::Tcommandes(ShowPace& pace, BarActions actions, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::Tcommandes>()), pace_(pace), actions_(std::move(actions)) {
   // Above the stay-on-top show screen, no frame, no taskbar entry.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   // Hints show whether or not the window manager made the bar the active window.
@@ -130,10 +111,7 @@ void Tcommandes::closeEvent(QCloseEvent* event) {
 }
 
 void Tcommandes::FormClose() {
-  Guarded([this] {
-    timer1_.SetInterval(state_.SavedDelay);
-    MarkOnly(marks_, DelayItemFor(state_.SavedDelay));
-  });
+  Guarded([this] { pace_.RestoreSavedDelay(); });
 }
 
 void Tcommandes::SetMusicButtonEnabled(bool enabled) { ui_->Bmus->setEnabled(enabled); }
@@ -150,7 +128,7 @@ void Tcommandes::BmusClick() { Call(actions_.ToggleMusic); }
 void Tcommandes::SpeedButton1Click() {
   // Off first: the close then sets the interval without starting a countdown,
   // and the show's loop finds the timer off and ends the program.
-  Guarded([this] { timer1_.SetEnabled(false); });
+  Guarded([this] { pace_.Stop(); });
   Close();
 }
 

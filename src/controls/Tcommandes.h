@@ -5,9 +5,7 @@
 
 #include <QDialog>
 
-#include "show/DelayTable.h"
-#include "show/ShowState.h"
-#include "show/ShowTimer.h"
+#include "show/ShowPace.h"
 
 class QToolButton;
 
@@ -28,18 +26,19 @@ struct BarActions {
   std::function<void()> ToggleMusic;
 };
 
-// The manual control bar: a borderless strip of buttons made once at program
-// start and kept hidden; manual mode shows it modally with exec(). Every close
-// of it, shown or hidden, runs FormClose exactly once, which puts back the
-// delay saved on entering manual mode, in Timer1 and in the menu's marks.
+// The manual control bar: a borderless strip of buttons, made when first
+// needed (or once the show's first reveal has ended) and kept hidden; manual
+// mode shows it modally with exec(). Every close of it, shown or hidden, runs
+// FormClose exactly once, which has the show's pace put back the delay saved
+// on entering manual mode, in Timer1 and in the menu's marks.
 //
-// Threads: everything here runs on the UI thread. The bar keeps references to
-// the timer, the state and the marks, which must outlive it.
+// Threads: everything here runs on the UI thread. The bar keeps a reference
+// to the pace, which must outlive it.
 class Tcommandes : public QDialog {
   Q_OBJECT
 
  public:
-  Tcommandes(ShowTimer& timer1, ShowState& state, DelayMarks& marks, BarActions actions, QWidget* parent = nullptr);
+  Tcommandes(ShowPace& pace, BarActions actions, QWidget* parent = nullptr);
   ~Tcommandes() override;
 
   static constexpr int kWidth = 258;
@@ -79,9 +78,7 @@ class Tcommandes : public QDialog {
   void SetUpLook();
 
   std::unique_ptr<Ui::Tcommandes> ui_;
-  ShowTimer& timer1_;
-  ShowState& state_;
-  DelayMarks& marks_;
+  ShowPace& pace_;
   BarActions actions_;
 };
 

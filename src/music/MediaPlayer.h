@@ -52,6 +52,8 @@ class MediaPlayer {
   // Moves the position to the start of the track. Waits.
   virtual void Rewind() = 0;
 
+  // Runs from the event loop, where no exception may pass: whoever sets it
+  // reports its own failures.
   std::function<void()> OnNotify;
 };
 

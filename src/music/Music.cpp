@@ -2,11 +2,14 @@
 
 #include <QAction>
 
+#include "base/ErrorReport.h"
+
 namespace kalivue {
 
 Music::Music(bool& musicOn, bool& musicAvailable, MediaPlayer& player)
     : musicOn_(musicOn), musicAvailable_(musicAvailable), player_(player) {
-  player_.OnNotify = [this] { MPNotify(); };
+  // The end of the track is an event of its own: its failures stop here.
+  player_.OnNotify = [this] { Guarded([this] { MPNotify(); }); };
 }
 
 Music::~Music() { player_.OnNotify = nullptr; }

@@ -18,9 +18,9 @@ namespace kalivue {
 // nothing else of the show state):
 //   Music music(state.MusicOn, state.MusicAvailable, player);
 //
-// UI thread only. The player's OnNotify is wired to MPNotify here.
-// Failures of the player propagate to the caller, whose handler boundary
-// shows them.
+// UI thread only. The player's OnNotify is wired to MPNotify here, which
+// reports its own failures. Failures of the other operations propagate to
+// the caller, whose handler boundary shows them.
 class Music {
  public:
   Music(bool& musicOn, bool& musicAvailable, MediaPlayer& player);

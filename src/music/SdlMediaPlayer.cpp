@@ -9,7 +9,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "app/ErrorHandler.h"
 #include "music/SoundFont.h"
 
 namespace kalivue {
@@ -118,7 +117,6 @@ void SdlMediaPlayer::Open() {
       throw MediaError("Not a MIDI file: '" + fileName_ + "'");
     }
   }
-  openedPath_ = path;
   state_ = State::Stopped;
 }
 
@@ -179,7 +177,6 @@ void SdlMediaPlayer::Close() {
   music_ = nullptr;
   decodedWav_.clear();
   decodedWav_.shrink_to_fit();
-  openedPath_.clear();
   state_ = State::Closed;
 }
 
@@ -276,13 +273,8 @@ void SdlMediaPlayer::NaturalEnd(std::uint64_t token) {
   current_ = 0;
   inMixer_ = false;
   state_ = State::Ended;
-  if (!OnNotify) return;
-  // This is an event handler of its own: its failures are shown here.
-  try {
-    OnNotify();
-  } catch (const std::exception& error) {
-    HandleError(error);
-  }
+  // OnNotify reports its own failures (see MediaPlayer).
+  if (OnNotify) OnNotify();
 }
 
 }  // namespace kalivue

@@ -51,8 +51,6 @@ class SdlMediaPlayer final : public MediaPlayer {
 
   State CurrentState() const { return state_; }
   Output AudioOutput() const { return output_; }
-  // The opened track's absolute path.
-  const std::string& OpenedPath() const { return openedPath_; }
 
  private:
   static void MusicFinished();  // SDL_mixer's hook: audio thread or UI thread
@@ -65,7 +63,6 @@ class SdlMediaPlayer final : public MediaPlayer {
   void NaturalEnd(std::uint64_t token);
 
   std::string fileName_;
-  std::string openedPath_;
   Output output_ = Output::NotOpened;
   State state_ = State::Closed;
   _Mix_Music* music_ = nullptr;

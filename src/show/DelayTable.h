@@ -20,12 +20,22 @@ inline constexpr std::array<DelayEntry, 4> kDelayTable{{
     {RadioItem::d20s, 17000},
 }};
 
-inline constexpr int kDefaultDelay = 7000;
+// The interval of a delay item of the table; none for `dm`.
+constexpr std::optional<int> DelayIntervalOf(RadioItem item) {
+  for (const DelayEntry& entry : kDelayTable)
+    if (entry.item == item) return entry.interval;
+  return std::nullopt;
+}
+
 inline constexpr int kManualDelay = 600000;
 inline constexpr int kStartDelay = 100;
 
-// The marks of the five radio items. The menu owns them; the sequencer, the
-// delay handlers and the control bar's close read and set them through this.
+// The delay marked at the first paint.
+inline constexpr RadioItem kDefaultDelayItem = RadioItem::d10s;
+static_assert(DelayIntervalOf(kDefaultDelayItem));
+
+// The marks of the five radio items. The menu owns them; the show's pace
+// reads and sets them through this.
 class DelayMarks {
  public:
   virtual ~DelayMarks() = default;

@@ -193,11 +193,6 @@ std::string WorkingFolder() {
 FileList::FileList(std::string mask, std::string directory)
     : mask_(std::move(mask)), directory_(std::move(directory)) {}
 
-void FileList::SetMask(std::string mask) {
-  mask_ = std::move(mask);
-  read_ = false;
-}
-
 void FileList::SetDirectory(std::string directory) {
   const std::string now = WithoutTrailingSlashes(directory_);
   const std::string wanted = WithoutTrailingSlashes(directory);

@@ -19,10 +19,6 @@ class FileList {
  public:
   explicit FileList(std::string mask, std::string directory = ".");
 
-  const std::string& Mask() const { return mask_; }
-  // Takes effect at the next read.
-  void SetMask(std::string mask);
-
   const std::string& Directory() const { return directory_; }
   // Reads `directory` afresh unless it is the folder already listed. Two
   // spellings that differ only in letter case count as the same folder when
@@ -39,7 +35,7 @@ class FileList {
   void ReadIfNeeded();
   void Read();
 
-  std::string mask_;
+  const std::string mask_;
   std::string directory_;
   std::vector<std::string> items_;
   bool read_ = false;

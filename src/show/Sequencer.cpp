@@ -2,14 +2,16 @@
 
 #include <unistd.h>
 
-#include "app/ErrorHandler.h"
+#include <exception>
+
+#include "base/ErrorReport.h"
 
 namespace kalivue {
 
-Sequencer::Sequencer(ShowState& state, ShowTimer& timer1, FileList& fl, PageWriter& writer, SlideView& wb,
-                     DelayMarks& marks, ShowScreen screen)
-    : state_(state), timer1_(timer1), fl_(fl), writer_(writer), wb_(wb), marks_(marks), screen_(std::move(screen)) {
-  timer1_.OnTimer = [this] { Timer1Timer(); };
+Sequencer::Sequencer(ShowState& state, ShowPace& pace, FileList& fl, PageWriter& writer, SlideView& wb,
+                     ShowScreen screen)
+    : state_(state), pace_(pace), fl_(fl), writer_(writer), wb_(wb), screen_(std::move(screen)) {
+  pace_.OnTick([this] { Timer1Timer(); });
 }
 
 void Sequencer::StartShow() {
@@ -20,15 +22,13 @@ void Sequencer::StartShow() {
     if (screen_.PlaceView) screen_.PlaceView();
     state_.ViewPending = false;
   }
-  TakeAutoDelay();
-  timer1_.SetInterval(kStartDelay);
-  timer1_.SetEnabled(true);
+  pace_.Start();
   // The first picture can be decoded while the 100 ms run.
   PrefetchNext();
 }
 
 void Sequencer::Timer1Timer() {
-  timer1_.SetEnabled(false);
+  pace_.Hold();
   state_.PageBusy = true;
   Guarded([this] {
     if (fl_.Count() == 0) {
@@ -36,7 +36,7 @@ void Sequencer::Timer1Timer() {
       writer_.WritePage({}, true);
       return;
     }
-    if (state_.CurrentIndex == -1) timer1_.SetInterval(state_.AutoDelay);
+    if (state_.CurrentIndex == -1) pace_.UseAutoDelay();
     ++state_.CurrentIndex;
     if (state_.CurrentIndex >= fl_.Count()) state_.CurrentIndex = 0;
     ShowSlide(true);
@@ -63,7 +63,7 @@ void Sequencer::ShowLast() {
 
 void Sequencer::Step(const std::function<int(int index, int count)>& newIndex) {
   if (state_.PageBusy || fl_.Count() == 0) return;
-  timer1_.SetEnabled(false);
+  pace_.Hold();
   Guarded([&] {
     state_.CurrentIndex = newIndex(state_.CurrentIndex, fl_.Count());
     ShowSlide(false);
@@ -72,7 +72,7 @@ void Sequencer::Step(const std::function<int(int index, int count)>& newIndex) {
 }
 
 void Sequencer::ChangeFolder(const std::string& folder) {
-  timer1_.SetEnabled(false);
+  pace_.Hold();
   fl_.SetDirectory(folder);
   // The chosen folder becomes the current one, as the user would expect of
   // relative names; the sound track already holds its full path.
@@ -84,7 +84,7 @@ void Sequencer::ChangeFolder(const std::string& folder) {
 }
 
 void Sequencer::CheckEnd() {
-  if (ended_ || timer1_.Enabled() || state_.PageBusy) return;
+  if (ended_ || pace_.Running() || state_.PageBusy) return;
   ended_ = true;
   wb_.Stop();
   if (screen_.Close) screen_.Close();
@@ -97,11 +97,6 @@ void Sequencer::ShowSlide(bool withTransition) {
 }
 
 std::string Sequencer::PicturePath() { return state_.ShowFolder + fl_.Item(state_.CurrentIndex); }
-
-void Sequencer::TakeAutoDelay() {
-  for (const DelayEntry& entry : kDelayTable)
-    if (marks_.IsMarked(entry.item)) state_.AutoDelay = entry.interval;
-}
 
 void Sequencer::PrefetchNext() {
   const int count = fl_.Count();
@@ -117,15 +112,14 @@ void Sequencer::PrefetchNext() {
 }
 
 void Sequencer::Guarded(const std::function<void()>& production) {
-  try {
-    production();
-  } catch (const std::exception& error) {
+  kalivue::Guarded(production, [this](const QString& message) {
+    // A quit from the message's box must be able to end the show.
     state_.PageBusy = false;
-    Report(error);
-  }
+    Report(message);
+  });
 }
 
-void Sequencer::Report(const std::exception& error) {
+void Sequencer::Report(const QString& message) {
   if (reporting_) return;
   reporting_ = true;
   struct Done {
@@ -133,12 +127,12 @@ void Sequencer::Report(const std::exception& error) {
     ~Done() { flag = false; }
   } done{reporting_};
   // May run a nested event loop (a modal box) until the user closes it.
-  HandleError(error);
+  HandleError(message);
 }
 
 void Sequencer::ResumeTimer() {
   // A quit while the message was on screen has ended the show: leave it so.
-  if (!ended_) timer1_.SetEnabled(true);
+  if (!ended_) pace_.Resume();
 }
 
 }  // namespace kalivue

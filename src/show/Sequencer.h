@@ -1,14 +1,14 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <string>
 
+#include <QString>
+
 #include "page/PageWriter.h"
-#include "show/DelayTable.h"
 #include "show/FileList.h"
+#include "show/ShowPace.h"
 #include "show/ShowState.h"
-#include "show/ShowTimer.h"
 #include "view/SlideView.h"
 
 namespace kalivue {
@@ -33,8 +33,7 @@ struct ShowScreen {
 class Sequencer {
  public:
   // Becomes Timer1's tick handler. All references must outlive it.
-  Sequencer(ShowState& state, ShowTimer& timer1, FileList& fl, PageWriter& writer, SlideView& wb, DelayMarks& marks,
-            ShowScreen screen);
+  Sequencer(ShowState& state, ShowPace& pace, FileList& fl, PageWriter& writer, SlideView& wb, ShowScreen screen);
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
 
@@ -68,18 +67,16 @@ class Sequencer {
   void Step(const std::function<int(int index, int count)>& newIndex);
   void ShowSlide(bool withTransition);
   std::string PicturePath();
-  void TakeAutoDelay();
   void PrefetchNext();
   void Guarded(const std::function<void()>& production);
-  void Report(const std::exception& error);
+  void Report(const QString& message);
   void ResumeTimer();
 
   ShowState& state_;
-  ShowTimer& timer1_;
+  ShowPace& pace_;
   FileList& fl_;
   PageWriter& writer_;
   SlideView& wb_;
-  DelayMarks& marks_;
   ShowScreen screen_;
   bool reporting_ = false;  // a failure's message is on screen
   bool ended_ = false;

@@ -8,11 +8,10 @@ namespace kalivue {
 
 // The process-wide state of the running show. One instance, owned by the show
 // screen and touched on the UI thread only; each field names its writers.
+// The delays and the timer are the show's pace (ShowPace).
 struct ShowState {
   int CurrentIndex = 0;          // StartShow (-1), the tick, the navigation operations
   bool PageBusy = false;         // the tick and WritePage, cleared on every way out
-  int SavedDelay = 0;            // manual mode's entry; read by the control bar's close
-  int AutoDelay = 0;             // first paint, StartShow; read by the tick
   bool MusicOn = false;          // the music operations only
   bool MusicAvailable = false;   // the show screen's creation, then SetUpMusic only
   bool ViewPending = false;      // the show screen's creation, StartShow (once)

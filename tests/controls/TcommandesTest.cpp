@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "app/ErrorHandler.h"
+#include "base/ErrorReport.h"
 #include "controls/DragHandle.h"
 #include "support/ManualClock.h"
 
@@ -62,17 +62,16 @@ class TcommandesTest : public ::testing::Test {
     actions.ShowNext = [this] { ++calls.next; };
     actions.ShowLast = [this] { ++calls.last; };
     actions.ToggleMusic = [this] { ++calls.music; };
-    bar = std::make_unique<Tcommandes>(timer, state, marks, std::move(actions));
+    bar = std::make_unique<Tcommandes>(pace, std::move(actions));
   }
   ~TcommandesTest() override { SetErrorReporter({}); }
 
-  // The state manual mode leaves behind: the delay in force saved, ten minutes
-  // counting down, the bullet on "Mode manuel".
+  // Manual mode entered while `savedDelay` was in force: that delay saved,
+  // ten minutes counting down, the bullet on "Mode manuel".
   void EnterManualMode(int savedDelay) {
-    state.SavedDelay = savedDelay;
+    timer.SetInterval(savedDelay);
     timer.SetEnabled(true);
-    timer.SetInterval(kManualDelay);
-    MarkOnly(marks, RadioItem::dm);
+    pace.EnterManualMode();
     marks.clears = 0;
   }
 
@@ -102,8 +101,8 @@ class TcommandesTest : public ::testing::Test {
 
   testing::ManualClock clock;
   ShowTimer timer;
-  ShowState state;
   RecordingMarks marks;
+  ShowPace pace{timer, marks};
   Calls calls;
   int ticks = 0;
   std::unique_ptr<Tcommandes> bar;
@@ -357,7 +356,7 @@ TEST_F(TcommandesTest, AFailingOperationIsReportedAndTheBarGoesOn) {
   SetErrorReporter([&](const QString& text) { reported << text; });
   BarActions failing;
   failing.ShowNext = [] { throw std::runtime_error("Fichier introuvable"); };
-  Tcommandes other(timer, state, marks, failing);
+  Tcommandes other(pace, failing);
   other.findChild<QToolButton*>("BDR")->click();
   QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
   QCoreApplication::sendEvent(&other, &pageDown);

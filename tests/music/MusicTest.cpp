@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "FakePlayer.h"
+#include "base/ErrorReport.h"
 
 namespace kalivue {
 namespace {
@@ -90,6 +91,16 @@ TEST_F(MusicTest, TheEndOfTheTrackRestartsItOnlyWhileTheMusicIsOn) {
   player.OnNotify();
   player.OnNotify();
   EXPECT_TRUE(player.calls.empty());
+}
+
+TEST_F(MusicTest, AFailingRestartAtTheEndOfTheTrackIsReportedThereAndGoesNoFurther) {
+  std::vector<QString> shown;
+  SetErrorReporter([&](const QString& text) { shown.push_back(text); });
+  music.SetUpMusic({"a.wav"});
+  player.open = false;  // the engine lost its track
+  EXPECT_NO_THROW(player.OnNotify());
+  SetErrorReporter({});
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("Aucun périphérique MCI ouvert.")});
 }
 
 TEST_F(MusicTest, StopMusicStopsAnOpenTrackAndKeepsMusicOn) {

@@ -13,10 +13,10 @@
 
 #include "ManualClock.h"
 #include "about/TFap.h"
-#include "app/ErrorHandler.h"
+#include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "music/SdlMediaPlayer.h"
-#include "show/TDepart.h"
+#include "screen/TDepart.h"
 
 namespace kalivue {
 namespace {
@@ -63,7 +63,7 @@ class ShowScreen : public ::testing::Test {
     depart_ = std::make_unique<TDepart>(clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>());
     const auto makeForms = [this] {
       ++formsMade_;
-      bar_ = std::make_unique<Tcommandes>(depart_->Timer1(), depart_->State(), depart_->Pop(),
+      bar_ = std::make_unique<Tcommandes>(depart_->Pace(),
                                           BarActions{[this] { depart_->Show().ShowFirst(); }, {}, {}, {}, {}});
       fap_ = std::make_unique<TFap>();
       depart_->Attach(bar_.get(), fap_.get());
@@ -108,7 +108,7 @@ class ShowScreen : public ::testing::Test {
 TEST_F(ShowScreen, FirstPaintMarksTheDefaultDelayAndStartsTheShow) {
   Start(3);
   EXPECT_TRUE(OnlyMarked(RadioItem::d10s));
-  EXPECT_EQ(depart_->State().AutoDelay, 7000);
+  EXPECT_EQ(depart_->Pace().AutoDelay(), 7000);
   EXPECT_EQ(depart_->Timer1().Interval(), 100);
   EXPECT_FALSE(depart_->Pop().Zoomautomatique1->isChecked());
   EXPECT_FALSE(depart_->Pop().Ambiancesonore1->isVisible());  // no sound file here
@@ -179,7 +179,7 @@ TEST_F(ShowScreen, TheSameDelayChosenAgainBeforeAnyManualModeRestartsTheCountdow
   depart_->d5sClick();
   clock_.Advance(3000);
   depart_->d5sClick();  // the hidden bar's close sets SavedDelay 0 first
-  EXPECT_EQ(depart_->State().SavedDelay, 0);
+  EXPECT_EQ(depart_->Pace().SavedDelay(), 0);
   clock_.Advance(4999);
   EXPECT_EQ(Index(), 0);
   clock_.Advance(1);

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 
 #include "ManualClock.h"
-#include "app/ErrorHandler.h"
+#include "base/ErrorReport.h"
 #include "page/SlidePage.h"
 
 namespace kalivue {
@@ -89,8 +89,7 @@ class SequencerTest : public ::testing::Test {
   SequencerTest() {
     state_.ShowFolder = folder_ + "/";
     state_.ViewPending = true;
-    state_.AutoDelay = kDefaultDelay;
-    MarkOnly(marks_, RadioItem::d10s);
+    pace_.TakeDefaultDelay();
     SetErrorReporter([this](const QString& text) {
       messages_.push_back(text);
       if (duringMessage_) duringMessage_();
@@ -110,7 +109,7 @@ class SequencerTest : public ::testing::Test {
   }
   const RecordingView::Shown& Last() const { return view_.shown.back(); }
   void Quit() {
-    timer_.SetEnabled(false);
+    pace_.Stop();
     sequencer_.CheckEnd();
   }
 
@@ -134,9 +133,10 @@ class SequencerTest : public ::testing::Test {
       [] { return false; }};
   RecordingView view_{clock_};
   RecordingMarks marks_;
+  ShowPace pace_{timer_, marks_};
   int placed_ = 0;
   int closed_ = 0;
-  Sequencer sequencer_{state_, timer_, fl_, writer_, view_, marks_, {[this] { ++placed_; }, [this] { ++closed_; }}};
+  Sequencer sequencer_{state_, pace_, fl_, writer_, view_, {[this] { ++placed_; }, [this] { ++closed_; }}};
   std::vector<QString> messages_;
   std::function<void()> duringMessage_;
 };
@@ -384,7 +384,7 @@ TEST_F(SequencerTest, TheShowEndsOnceAndOnlyOnAQuit) {
   sequencer_.StartShow();
   sequencer_.CheckEnd();  // the timer runs: no quit
   EXPECT_EQ(closed_, 0);
-  timer_.SetEnabled(false);
+  pace_.Stop();
   state_.PageBusy = true;  // a page in production keeps the show alive
   sequencer_.CheckEnd();
   EXPECT_EQ(closed_, 0);

@@ -13,10 +13,11 @@
 #include "music/Music.h"
 #include "page/PageWriter.h"
 #include "pictures/PictureHolder.h"
+#include "screen/ScreenAwake.h"
+#include "screen/ShowMenu.h"
 #include "show/FileList.h"
-#include "show/ScreenAwake.h"
 #include "show/Sequencer.h"
-#include "show/ShowMenu.h"
+#include "show/ShowPace.h"
 #include "show/ShowState.h"
 #include "show/ShowTimer.h"
 
@@ -50,11 +51,11 @@ class TDepart final : public QWidget {
   void Attach(Tcommandes* commandes, TFap* fap);
 
   ShowState& State() { return state_; }
-  ShowTimer& Timer1() { return timer1_; }
+  const ShowTimer& Timer1() const { return timer1_; }
+  ShowPace& Pace() { return pace_; }
   ShowMenu& Pop() { return *pop_; }
   Sequencer& Show() { return *sequencer_; }
   Music& Ambiance() { return music_; }
-  PageView& WB() { return *wb_; }
 
  public slots:
   void ChdClick();
@@ -88,11 +89,9 @@ class TDepart final : public QWidget {
   void PrepareFirstSlide();
   void OpenMenu();
   void Dispatch(QAction* picked);
-  void SetDelay(RadioItem item, int interval);
+  void SetDelay(RadioItem item);
   void EndShow();
   void PointerMoved();
-  template <typename Handler>
-  void Guarded(Handler handler);
 
   ShowState state_;
   ShowTimer timer1_;
@@ -103,6 +102,7 @@ class TDepart final : public QWidget {
   std::string pagePathError_;  // why no safe page path could be had
   std::unique_ptr<PageWriter> writer_;
   ShowMenu* pop_;
+  ShowPace pace_;  // alone writes timer1_ and the delay marks of pop_
   QWidget* trait_;
   QWidget* cache_;
   PageView* wb_;

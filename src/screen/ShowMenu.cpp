@@ -1,4 +1,4 @@
-#include "show/ShowMenu.h"
+#include "screen/ShowMenu.h"
 
 #include <QSignalBlocker>
 

@@ -1,4 +1,4 @@
-#include "show/ScreenAwake.h"
+#include "screen/ScreenAwake.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "show/TDepart.h"
+#include "screen/TDepart.h"
 
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include <QSettings>
 
 #include "about/TFap.h"
-#include "app/ErrorHandler.h"
+#include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
 #include "view/PageView.h"
@@ -46,6 +46,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
       fl_("*.bmp;*.gif;*.jpg"),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
+      pace_(timer1_, *pop_),
       trait_(new QWidget(this)),
       cache_(new QWidget(this)),
       wb_(new PageView(this)),
@@ -63,7 +64,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   }
   writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, pagePath_, CurrentScreenSize,
                                          [this] { return pop_->Zoomautomatique1->isChecked(); });
-  sequencer_ = std::make_unique<Sequencer>(state_, timer1_, fl_, *writer_, *wb_, *pop_,
+  sequencer_ = std::make_unique<Sequencer>(state_, pace_, fl_, *writer_, *wb_,
                                            ShowScreen{[this] {
                                                         wb_->setGeometry(rect());
                                                         cache_->hide();
@@ -87,7 +88,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
 
 TDepart::~TDepart() {
   qApp->removeEventFilter(this);
-  timer1_.SetEnabled(false);
+  pace_.Stop();
 }
 
 void TDepart::SetFormMaker(std::function<void()> makeForms) { makeForms_ = std::move(makeForms); }
@@ -162,8 +163,7 @@ void TDepart::FirstPaintSteps() {
 
 void TDepart::BeginShow() {
   Guarded([this] {
-    state_.AutoDelay = kDefaultDelay;
-    MarkOnly(*pop_, RadioItem::d10s);
+    pace_.TakeDefaultDelay();
     if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
     sequencer_->StartShow();
   });
@@ -189,15 +189,6 @@ void TDepart::PrepareFirstSlide() {
   }
 }
 
-template <typename Handler>
-void TDepart::Guarded(Handler handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    HandleError(error);
-  }
-}
-
 void TDepart::FormClose() {
   if (state_.PageBusy && state_.PageFile.IsOpen()) state_.PageFile.CloseQuietly();
   if (!pagePath_.empty()) ::unlink(pagePath_.c_str());
@@ -207,8 +198,8 @@ void TDepart::FormClose() {
 void TDepart::closeEvent(QCloseEvent* event) {
   // A close from the window system (Alt+F4, session end) ends the program as
   // a quit does.
-  if (timer1_.Enabled()) {
-    timer1_.SetEnabled(false);
+  if (pace_.Running()) {
+    pace_.Stop();
     Guarded([this] { music_.StopMusic(); });
   }
   FormClose();
@@ -297,23 +288,21 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Quitter) QuitterClick();
 }
 
-void TDepart::SetDelay(RadioItem item, int interval) {
+void TDepart::SetDelay(RadioItem item) {
+  // The hidden bar's close steps run first; the choice then overrides them.
   EnsureForms();
   if (commandes_) commandes_->Close();
-  timer1_.SetInterval(interval);
-  MarkOnly(*pop_, item);
+  pace_.ChooseDelay(item);
 }
 
-void TDepart::d5sClick() { SetDelay(RadioItem::d5s, 5000); }
-void TDepart::d10sClick() { SetDelay(RadioItem::d10s, 7000); }
-void TDepart::d15sClick() { SetDelay(RadioItem::d15s, 12000); }
-void TDepart::d20sClick() { SetDelay(RadioItem::d20s, 17000); }
+void TDepart::d5sClick() { SetDelay(RadioItem::d5s); }
+void TDepart::d10sClick() { SetDelay(RadioItem::d10s); }
+void TDepart::d15sClick() { SetDelay(RadioItem::d15s); }
+void TDepart::d20sClick() { SetDelay(RadioItem::d20s); }
 
 void TDepart::dmClick() {
   if (fl_.Count() == 0) return;
-  state_.SavedDelay = timer1_.Interval();
-  timer1_.SetInterval(kManualDelay);
-  MarkOnly(*pop_, RadioItem::dm);
+  pace_.EnterManualMode();
   EnsureForms();
   if (commandes_) commandes_->exec();
   // The bar's "Q" switched the timer off: that ends the show.
@@ -345,7 +334,7 @@ void TDepart::ChdClick() {
 }
 
 void TDepart::QuitterClick() {
-  timer1_.SetEnabled(false);
+  pace_.Stop();
   Guarded([this] { music_.StopMusic(); });
   FormClose();
   sequencer_->CheckEnd();

@@ -1,0 +1,47 @@
+#include "show/ShowPace.h"
+
+namespace kalivue {
+
+ShowPace::ShowPace(ShowTimer& timer1, DelayMarks& marks) : timer1_(timer1), marks_(marks) {}
+
+void ShowPace::OnTick(std::function<void()> tick) { timer1_.OnTimer = std::move(tick); }
+
+void ShowPace::TakeDefaultDelay() {
+  autoDelay_ = *DelayIntervalOf(kDefaultDelayItem);
+  MarkOnly(marks_, kDefaultDelayItem);
+}
+
+void ShowPace::Start() {
+  for (const DelayEntry& entry : kDelayTable)
+    if (marks_.IsMarked(entry.item)) autoDelay_ = entry.interval;
+  timer1_.SetInterval(kStartDelay);
+  timer1_.SetEnabled(true);
+}
+
+void ShowPace::UseAutoDelay() { timer1_.SetInterval(autoDelay_); }
+
+void ShowPace::Hold() { timer1_.SetEnabled(false); }
+
+void ShowPace::Resume() { timer1_.SetEnabled(true); }
+
+void ShowPace::Stop() { timer1_.SetEnabled(false); }
+
+void ShowPace::ChooseDelay(RadioItem item) {
+  const std::optional<int> interval = DelayIntervalOf(item);
+  if (!interval) return;
+  timer1_.SetInterval(*interval);
+  MarkOnly(marks_, item);
+}
+
+void ShowPace::EnterManualMode() {
+  savedDelay_ = timer1_.Interval();
+  timer1_.SetInterval(kManualDelay);
+  MarkOnly(marks_, RadioItem::dm);
+}
+
+void ShowPace::RestoreSavedDelay() {
+  timer1_.SetInterval(savedDelay_);
+  MarkOnly(marks_, DelayItemFor(savedDelay_));
+}
+
+}  // namespace kalivue
