@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "EventLoop.h"
 #include "ManualClock.h"
 #include "PictureFixtures.h"
 #include "about/TFap.h"
@@ -70,9 +71,8 @@ class ShowScreen : public ::testing::Test {
       makeForms();
     }
     depart_->show();
-    for (int i = 0; i < 50 && (!depart_->Timer1().Enabled() || depart_->State().FirstPaint); ++i)
-      QApplication::processEvents();
-    QApplication::processEvents();  // the steps queued by the first paint
+    test::PumpUntil([&] { return depart_->Timer1().Enabled() && !depart_->State().FirstPaint; });
+    test::DeliverPosted();  // the steps queued by the first paint
     ASSERT_TRUE(depart_->Timer1().Enabled());
   }
 
