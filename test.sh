@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests (also
 # under AddressSanitizer and UndefinedBehaviorSanitizer), the real-window
-# tests under Xvfb, a short soak (also under the sanitizers), and a short run
-# of each fuzzer.
+# tests under Xvfb, a short soak (also under the sanitizers), a short run of
+# each fuzzer, and the Debian package installed and purged.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,6 +40,9 @@ if [ -f fuzz/CMakeLists.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null
   scripts/run-fuzzers.sh build-fuzz "$fuzz_seconds" || status=1
 fi
+
+echo "== the Debian package: built, installed, run from /usr/bin, purged"
+tests/package/test_package.sh || status=1
 
 echo "== ./run.sh without a display"
 rm -rf screenshots

@@ -1,29 +1,16 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "pictures/ByteSource.h"
-#include "pictures/PictureReaders.h"
+#include "ChunkedInput.h"
+#include "pictures/ByteInput.h"
+#include "pictures/Picture.h"
 
 namespace kalivue::fuzz {
 
-// Hands over the bytes in chunks of a fixed size.
-class ChunkedSource final : public ByteSource {
- public:
-  ChunkedSource(std::span<const unsigned char> bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-  std::span<const unsigned char> Available() override {
-    return bytes_.subspan(pos_, std::min(chunk_, bytes_.size() - pos_));
-  }
-  void Consume(std::size_t n) override { pos_ += n; }
-
- private:
-  std::span<const unsigned char> bytes_;
-  std::size_t chunk_;
-  std::size_t pos_ = 0;
-};
+using fixtures::ChunkedInput;
 
 struct Outcome {
   bool accepted = false;
@@ -35,7 +22,7 @@ struct Outcome {
 };
 
 template <typename Read>
-Outcome Run(Read read, ByteSource& source) {
+Outcome Run(Read read, ByteInput& source) {
   Outcome outcome;
   try {
     outcome.size = read(source);
@@ -51,11 +38,11 @@ Outcome Run(Read read, ByteSource& source) {
 template <typename Read>
 void CheckReader(Read read, const std::uint8_t* data, std::size_t size) {
   const std::span<const unsigned char> bytes(data, size);
-  MemorySource whole(bytes);
+  MemoryInput whole(bytes);
   const Outcome expected = Run(read, whole);
   if (expected.accepted && (expected.size.width < 0 || expected.size.height < 0)) __builtin_trap();
   const std::size_t chunk = size > 0 ? 1 + data[size - 1] % 61 : 1;
-  ChunkedSource pieces(bytes, chunk);
+  ChunkedInput pieces(bytes, chunk);
   if (!(Run(read, pieces) == expected)) __builtin_trap();
 }
 

@@ -1,6 +1,7 @@
 #include "FuzzReader.h"
+#include "pictures/Bmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kalivue::fuzz::CheckReader([](kalivue::ByteSource& s) { return kalivue::ReadBmpSize(s); }, data, size);
+  kalivue::fuzz::CheckReader([](kalivue::ByteInput& s) { return kalivue::ReadBmpSize(s); }, data, size);
   return 0;
 }

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   WriteFile(root / "gif/animated", MakeGif({.screenWidth = 6, .screenHeight = 6, .frames = 2, .extensions = true}));
   WriteFile(root / "gif/local", MakeGif({.screenWidth = 3, .screenHeight = 3, .localColorMap = true, .gif87 = true}));
   WriteFile(root / "jpeg/baseline", MakeJpeg({.width = 8, .height = 8}));
-  WriteFile(root / "jpeg/grey-progressive", MakeJpeg({.width = 9, .height = 3, .components = 1, .progressive = true}));
+  WriteFile(root / "jpeg/grey-progressive",
+            MakeJpeg({.width = 9, .height = 3, .colours = fixtures::JpegColours::kGrey, .progressive = true}));
 
   const std::string picture = (root / "page/seed picture \"&quot;\".bmp").string();
   WriteFile(picture, MakeBmp({.width = 2000, .height = 1000}));

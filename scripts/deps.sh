@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kalivue needs that are not there yet.
-# Usage: scripts/deps.sh run|test|bench
+# Usage: scripts/deps.sh run|test|bench|package
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgif-dev libsdl2-mixer-dev
-       libgtest-dev xvfb xauth imagemagick)
-run=(fluid-soundfont-gm x11-apps qt6-wayland)
+       libgtest-dev xvfb xauth imagemagick librsvg2-bin)
+run=(fluid-soundfont-gm x11-apps qt6-translations-l10n qt6-wayland)
 test=(timgm6mb-soundfont clang-format xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
-      dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc
+      dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc qt6-translations-l10n
       qt6-wayland weston)
 bench=(feh nsxiv gnuplot-nox)
+# The Debian package: its build, its checks, and what the tests of the
+# installed package use.
+package=(dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db)
 
 case "${1:-run}" in
   run) wanted=("${build[@]}" "${run[@]}") ;;
-  test) wanted=("${build[@]}" "${test[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}" "${package[@]}") ;;
   bench) wanted=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  package) wanted=("${build[@]}" "${package[@]}") ;;
+  *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
 
 missing=()

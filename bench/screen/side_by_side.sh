@@ -12,7 +12,7 @@
 #   side_by_side.sh [-b BUILD] [-r RUNS] [-s "wallpaper 12mp 24mp 50mp"] [-t TICKS] [-c CACHE]
 #
 # BUILD is a build folder configured with -DKALIVUE_BENCH=ON holding
-# src/app/kalivue, bench/screen's tools and bench/decode/bench_decode
+# src/app/kalivue, bench/screen's tools and bench/pictures/bench_decode
 # (default: $KALIVUE_BUILD, else <repo>/build-bench or a build-bench beside
 # the repository). Writes bench/results/side_by_side.md, puts the same table
 # and bench/screen/side_by_side.png (when gnuplot is there) into
@@ -39,7 +39,7 @@ done
 build=$(cd "$build" && pwd)
 kalivue=$build/src/app/kalivue
 probe=$build/bench/screen/kalivue_screen_probe
-decode=$build/bench/decode/bench_decode
+decode=$build/bench/pictures/bench_decode
 for tool in "$kalivue" "$probe" "$build/bench/screen/kalivue_make_picture" "$decode"; do
   [ -x "$tool" ] || { echo "missing $tool: build kalivue, kalivue_screen_probe, kalivue_make_picture, bench_decode" >&2; exit 1; }
 done

@@ -11,6 +11,8 @@
 #include <QSocketNotifier>
 
 #include "about/TFap.h"
+#include "app/CommandLine.h"
+#include "app/DesktopLanguage.h"
 #include "app/ErrorBox.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
@@ -46,9 +48,18 @@ void QuitOnSignals(kalivue::TDepart& depart) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const kalivue::CommandLine line = kalivue::ParseCommandLine(argc, argv);
+  if (line.action != kalivue::CommandLine::Action::Show) {
+    std::fputs(line.text.c_str(), line.action == kalivue::CommandLine::Action::Fail ? stderr : stdout);
+    return line.action == kalivue::CommandLine::Action::Fail ? kalivue::kUsageError : 0;
+  }
+  if (!line.folder.empty() && ::chdir(line.folder.c_str()) != 0) {
+    std::fprintf(stderr, "kalivue: cannot enter the folder '%s'\n", line.folder.c_str());
+    return kalivue::kUsageError;
+  }
   // Without any display Qt would abort; say so plainly instead.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !line.platformGiven) {
     std::fputs("Kalivue : aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY).\n", stderr);
     return 1;
   }
@@ -59,12 +70,11 @@ int main(int argc, char** argv) {
   // Picture buffers of many megabytes come and go at every slide: past 1 MB
   // they go straight to the system, so a long show does not fragment the heap.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  // The show takes no arguments; Qt's own are not ours to offer either.
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  (void)argc;
+  // Qt takes its own options out of argv; ours were read above.
+  QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kalivue"));
-  QApplication::setDesktopFileName(QStringLiteral("Kalivue"));
+  QApplication::setDesktopFileName(QStringLiteral("org.kalivue.Kalivue"));
+  kalivue::InstallQtTranslations(QLocale());
 
   kalivue::TDepart depart;
   kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
@@ -79,6 +89,7 @@ int main(int argc, char** argv) {
     depart.Attach(commandes.get(), fap.get());
   });
   QuitOnSignals(depart);
+  if (!line.picture.empty()) depart.StartAt(line.picture);
 
   depart.showFullScreen();
   return app.exec();

@@ -34,10 +34,19 @@ class SilentPlayer final : public MediaPlayer {
   bool open_ = false;
 };
 
-std::string ProgramFolder() {
+// Where the module is, relative to the program's own real location (the
+// kernel resolves /proc/self/exe through every link): where an installation
+// puts it, else beside the program, as in a build tree.
+std::string SdlPlayerModulePath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : program.parent_path().string();
+  if (error) return {};
+  const std::filesystem::path folder = program.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / KALIVUE_MODULE_DIR / "libkalivue_sdl_player.so", folder / "libkalivue_sdl_player.so"}) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.lexically_normal().string();
+  }
+  return {};
 }
 
 }  // namespace
@@ -47,11 +56,10 @@ LoadedMediaPlayer::LoadedMediaPlayer(Factory make) : make_(std::move(make)) {}
 LoadedMediaPlayer::~LoadedMediaPlayer() = default;
 
 std::unique_ptr<MediaPlayer> LoadedMediaPlayer::LoadSdlPlayer() {
-  // Only from the program's own folder, never from a path the environment
-  // or the working folder could choose.
-  const std::string folder = ProgramFolder();
-  void* module =
-      folder.empty() ? nullptr : ::dlopen((folder + "/libkalivue_sdl_player.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Only from beside the program, never from a path the environment or the
+  // working folder could choose.
+  const std::string path = SdlPlayerModulePath();
+  void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   using Make = MediaPlayer* (*)();
   auto make = module ? reinterpret_cast<Make>(::dlsym(module, "KalivueMakeSdlPlayer")) : nullptr;
   if (make == nullptr) {

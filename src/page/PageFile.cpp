@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/RegularFile.h"
+
 namespace kalivue {
 
 std::string PageFileMessage(int error) {
@@ -49,22 +51,13 @@ PageFile::~PageFile() { CloseQuietly(); }
 // The bytes on disk after Close are the same.
 void PageFile::Create(const std::string& path) {
   CloseQuietly();
-  int fd;
-  do {
-    // O_NONBLOCK so a FIFO at the page path cannot hang the show.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    Fail(EACCES);
-  }
-  // O_NONBLOCK has no effect on a regular file: it can stay set.
-  fd_ = fd;
+  RegularFile file = RegularFile::Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+  // Something that opened but is not a regular file is not ours to write.
+  if (!file.IsOpen()) Fail(file.OpenFailed() ? file.Error() : EACCES);
+  previousSize_ = static_cast<std::size_t>(file.Size());
+  fd_ = file.Release();
   pending_.clear();
   written_ = 0;
-  previousSize_ = static_cast<std::size_t>(st.st_size);
 }
 
 void PageFile::WriteLine(std::string_view line) {

@@ -1,24 +1,11 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
+#include "pictures/MeasurePicture.h"
+#include "pictures/Picture.h"
+
 namespace kalivue {
-
-// A picture that could not be read. The message is the one shown to the user.
-class PictureError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct PictureSize {
-  int width = 0;
-  int height = 0;
-};
-
-// Reads a picture's width and height by the reader its extension chooses,
-// without decoding pixels. Throws PictureError.
-PictureSize MeasurePicture(const std::string& path);
 
 // IM: keeps the size of the last picture that had one (41 x 33 before any).
 // A 0 x 0 picture leaves the size as it was; a failed load changes nothing.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -100,6 +101,14 @@ void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
   if (commandes_ && bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
 }
 
+void TDepart::StartAt(const std::string& name) {
+  const std::vector<std::string>& items = fl_.Items();
+  const auto found = std::find(items.begin(), items.end(), name);
+  if (found == items.end()) return;
+  firstIndex_ = static_cast<int>(found - items.begin());
+  PrepareFirstSlide();
+}
+
 void TDepart::EnsureForms() {
   if (commandes_ || !makeForms_) return;
   const std::function<void()> make = std::exchange(makeForms_, nullptr);
@@ -166,7 +175,7 @@ void TDepart::BeginShow() {
   Guarded([this] {
     pace_.TakeDefaultDelay();
     if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
-    sequencer_->StartShow();
+    sequencer_->StartShow(firstIndex_);
   });
   awake_.Hold(QStringLiteral("Diaporama en cours"));
   QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
@@ -182,7 +191,7 @@ void TDepart::PrepareFirstSlide() {
   wb_->PrepareFrames(
       QSize(static_cast<int>(std::ceil(screen.width() * dpr)), static_cast<int>(std::ceil(screen.height() * dpr))));
   try {
-    const std::string first = state_.ShowFolder + fl_.Item(0);
+    const std::string first = state_.ShowFolder + fl_.Item(firstIndex_);
     const Placement place = writer_->Fit(first);
     wb_->Prefetch(first, place.width, place.height);
   } catch (const std::exception&) {

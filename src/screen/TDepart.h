@@ -49,6 +49,9 @@ class TDepart final : public QWidget {
   // as soon as a command needs one.
   void SetFormMaker(std::function<void()> makeForms);
   void Attach(Tcommandes* commandes, TFap* fap);
+  // The show starts at the picture `name` of its folder when FL lists it,
+  // else at the first. Before the show screen is shown.
+  void StartAt(const std::string& name);
 
   ShowState& State() { return state_; }
   const ShowTimer& Timer1() const { return timer1_; }
@@ -112,6 +115,7 @@ class TDepart final : public QWidget {
   QPointer<Tcommandes> commandes_;
   QPointer<TFap> fap_;
   std::function<void()> makeForms_;
+  int firstIndex_ = 0;               // FL's index of the show's first picture
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
   ScreenAwake awake_;
   QTimer pointerIdle_;

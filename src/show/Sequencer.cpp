@@ -14,7 +14,8 @@ Sequencer::Sequencer(ShowState& state, ShowPace& pace, FileList& fl, PageWriter&
   pace_.OnTick([this] { Timer1Timer(); });
 }
 
-void Sequencer::StartShow() {
+void Sequencer::StartShow(int first) {
+  first_ = first;
   state_.CurrentIndex = -1;
   writer_.WritePage({}, true);
   wb_.Navigate(writer_.PagePath());
@@ -37,8 +38,7 @@ void Sequencer::Timer1Timer() {
       return;
     }
     if (state_.CurrentIndex == -1) pace_.UseAutoDelay();
-    ++state_.CurrentIndex;
-    if (state_.CurrentIndex >= fl_.Count()) state_.CurrentIndex = 0;
+    state_.CurrentIndex = NextIndex();
     ShowSlide(true);
   });
   state_.PageBusy = false;
@@ -98,11 +98,15 @@ void Sequencer::ShowSlide(bool withTransition) {
 
 std::string Sequencer::PicturePath() { return state_.ShowFolder + fl_.Item(state_.CurrentIndex); }
 
-void Sequencer::PrefetchNext() {
+int Sequencer::NextIndex() {
   const int count = fl_.Count();
-  if (count == 0) return;
-  const int next = state_.CurrentIndex + 1 >= count ? 0 : state_.CurrentIndex + 1;
-  const std::string path = state_.ShowFolder + fl_.Item(next);
+  if (state_.CurrentIndex == -1) return first_ > 0 && first_ < count ? first_ : 0;
+  return state_.CurrentIndex + 1 >= count ? 0 : state_.CurrentIndex + 1;
+}
+
+void Sequencer::PrefetchNext() {
+  if (fl_.Count() == 0) return;
+  const std::string path = state_.ShowFolder + fl_.Item(NextIndex());
   try {
     const Placement placement = writer_.Fit(path);
     wb_.Prefetch(path, placement.width, placement.height);

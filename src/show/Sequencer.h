@@ -40,7 +40,9 @@ class Sequencer {
   // Starts the show from the beginning of FL: the black page, then the first
   // picture 100 ms later. Returns at once. Throws the page's failure (the
   // timer is then left off, and at the first start the cover stays up).
-  void StartShow();
+  // `first` is the index in FL of that first picture (the order goes on from
+  // there and wraps as ever); one FL does not hold counts as 0.
+  void StartShow(int first = 0);
 
   // Timer1's tick: the next picture, with a transition.
   void Timer1Timer();
@@ -67,6 +69,7 @@ class Sequencer {
   void Step(const std::function<int(int index, int count)>& newIndex);
   void ShowSlide(bool withTransition);
   std::string PicturePath();
+  int NextIndex();
   void PrefetchNext();
   void Guarded(const std::function<void()>& production);
   void Report(const QString& message);
@@ -78,6 +81,7 @@ class Sequencer {
   PageWriter& writer_;
   SlideView& wb_;
   ShowScreen screen_;
+  int first_ = 0;           // FL's index of the first picture of this start
   bool reporting_ = false;  // a failure's message is on screen
   bool ended_ = false;
 };

@@ -11,7 +11,7 @@
 #include <QSize>
 #include <QThreadPool>
 
-#include "decode/Decoder.h"
+#include "pictures/DecodePicture.h"
 
 namespace kalivue {
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QRegion>
 #include <QResizeEvent>
+
+#include "base/RegularFile.h"
 
 namespace kalivue {
 namespace {
@@ -45,33 +46,16 @@ std::string SystemText(int error) {
 }
 
 std::string ReadPage(const std::string& path) {
-  // O_NONBLOCK: a FIFO planted at the path must not freeze the show.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) throw std::runtime_error(SystemText(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw std::runtime_error(SystemText(error));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw std::runtime_error(SystemText(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-  }
+  const RegularFile file = RegularFile::Open(path, O_RDONLY | O_NOFOLLOW);
+  if (!file.IsOpen()) throw std::runtime_error(SystemText(file.Error()));
   std::string bytes;
   char buffer[8192];
   while (bytes.size() < kMaxPageBytes) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw std::runtime_error(SystemText(error));
-    }
+    const ssize_t got = file.Read(buffer, sizeof buffer);
+    if (got < 0) throw std::runtime_error(SystemText(errno));
     if (got == 0) break;
     bytes.append(buffer, static_cast<size_t>(got));
   }
-  ::close(fd);
   return bytes;
 }
 

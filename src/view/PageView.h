@@ -16,8 +16,8 @@
 
 class QPainter;
 
-#include "decode/Decoder.h"
 #include "page/SlidePage.h"
+#include "pictures/DecodedPicture.h"
 #include "view/DecodeCache.h"
 #include "view/SlideView.h"
 #include "view/Transitions.h"
@@ -30,8 +30,11 @@ namespace kalivue {
 // page asks for one, animated pictures played.
 //
 // Threads: everything here runs on the UI thread (Navigate, Stop, Prefetch,
-// events, timers). Pictures are decoded by the DecodeCache's workers and come
-// back as values through queued calls.
+// events, timers), with two exceptions that touch no member: pictures are
+// decoded by the DecodeCache's workers and come back as values through queued
+// calls, and PrepareFrames fills the first reveal's frames on a thread of its
+// own, whose result the UI thread takes (waiting for it if need be) at the
+// first frame it needs.
 //
 // It takes no focus and opens no context menu (right button, Menu key), and
 // leaves every key to the show screen.

@@ -1,36 +1,15 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 
 #include <dirent.h>
 
-#include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace kalivue::testing {
-
-// Runs the UI thread's events for about `ms` milliseconds.
-inline void Pump(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-// Pumps until `done` holds or `ms` pass; returns `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
 
 // The threads this process has now.
 inline int ThreadCount() {
@@ -53,5 +32,21 @@ inline int BaselineThreadCount() {
   std::thread([] {}).join();
   return ThreadCount();
 }
+
+// Calls `onStep` as each of the scroller's steps (queued calls) reaches
+// `memo`, before it runs; the step is dropped when `onStep` returns false.
+// Lets a test act at the moment a step waits for the UI thread.
+class StepWatch : public QObject {
+ public:
+  StepWatch(QObject* memo, std::function<bool()> onStep) : onStep_(std::move(onStep)) {
+    memo->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::MetaCall && !onStep_(); }
+
+ private:
+  std::function<bool()> onStep_;
+};
 
 }  // namespace kalivue::testing

@@ -1,9 +1,11 @@
 #include "about/MoveTimer.h"
 
 #include "AboutTestUtil.h"
+#include "EventLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <vector>
@@ -11,8 +13,9 @@
 namespace kalivue {
 namespace {
 
-using testing::Pump;
-using testing::PumpUntil;
+using test::DeliverPosted;
+using test::PumpUntil;
+using testing::StepWatch;
 using testing::ThreadCount;
 
 struct PanelAndMemo {
@@ -67,36 +70,46 @@ TEST(MoveTimer, WorkerMovesTheMemoThroughTheUiThreadAndStopsAtOnce) {
   PanelAndMemo w;
   const int threadsBefore = testing::BaselineThreadCount();
   const auto scroller = MoveTimer::Create(w.memo, &w.panel);
+  // Where the memo stands as each step arrives: the worker moves nothing by
+  // itself, only the UI thread's handling of a step does.
+  std::vector<int> topsOnArrival;
+  QElapsedTimer sinceFirstStep;
+  StepWatch watch(w.memo, [&] {
+    if (topsOnArrival.empty()) sinceFirstStep.start();
+    topsOnArrival.push_back(w.memo->y());
+    return true;
+  });
   ASSERT_TRUE(scroller->Resume());
-  // The worker moves nothing by itself: only the UI thread's event handling
-  // runs the steps.
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  EXPECT_EQ(w.memo->y(), 161);
-  Pump(300);
-  // About six steps in 300 ms; a loaded machine may give fewer.
-  EXPECT_LT(w.memo->y(), 161 - 2);
-  EXPECT_GE(w.memo->y(), 161 - 2 * 10);
-  EXPECT_EQ((161 - w.memo->y()) % 2, 0);
+  ASSERT_TRUE(PumpUntil([&] { return w.memo->y() <= 161 - 3 * 2; }));
+  ASSERT_GE(topsOnArrival.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(topsOnArrival[i], 161 - 2 * static_cast<int>(i)) << i;
+  // Three steps, two pauses of 50 ms between them at the least.
+  EXPECT_GE(sinceFirstStep.elapsed(), 2 * MoveTimer::Pause.count());
 
   scroller->Terminate();
   EXPECT_TRUE(scroller->WaitFinished(std::chrono::milliseconds(2000)));
+  // A step still queued when the worker left arrives now and does nothing.
   const int stoppedAt = w.memo->y();
-  Pump(150);
+  DeliverPosted();
   EXPECT_EQ(w.memo->y(), stoppedAt);
-  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }));
 }
 
 TEST(MoveTimer, StopWhileAStepWaitsForABusyUiThread) {
   PanelAndMemo w;
   const auto scroller = MoveTimer::Create(w.memo, &w.panel);
+  // The first step waits for the UI thread, which is busy right here:
+  // stopping must let the worker go without the UI thread's help, and the
+  // step, arriving after the stop, must do nothing.
+  bool workerLeft = false;
+  StepWatch watch(w.memo, [&] {
+    scroller->Terminate();
+    workerLeft = scroller->WaitFinished(std::chrono::milliseconds(2000));
+    return true;
+  });
   ASSERT_TRUE(scroller->Resume());
-  // The UI thread is busy: the first step is posted and waits. Stopping must
-  // still let the worker go without the UI thread's help.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  scroller->Terminate();
-  EXPECT_TRUE(scroller->WaitFinished(std::chrono::milliseconds(2000)));
-  // The step still queued arrives late and does nothing.
-  Pump(50);
+  ASSERT_TRUE(PumpUntil([&] { return scroller->Terminated(); }));
+  EXPECT_TRUE(workerLeft);
   EXPECT_EQ(w.memo->y(), 161);
 }
 
@@ -104,11 +117,14 @@ TEST(MoveTimer, MemoDestroyedWithAStepQueued) {
   auto w = std::make_unique<PanelAndMemo>();
   const auto scroller = MoveTimer::Create(w->memo, &w->panel);
   ASSERT_TRUE(scroller->Resume());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(PumpUntil([&] { return w->memo->y() < 161; }));
+  // The UI thread stops taking events for longer than the worker's pause,
+  // so the next step is queued when the memo goes.
+  std::this_thread::sleep_for(4 * MoveTimer::Pause);
   scroller->Terminate();
   w.reset();
   EXPECT_TRUE(scroller->WaitFinished(std::chrono::milliseconds(2000)));
-  Pump(20);
+  DeliverPosted();
 }
 
 }  // namespace

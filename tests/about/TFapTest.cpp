@@ -1,6 +1,7 @@
 #include "about/TFap.h"
 
 #include "AboutTestUtil.h"
+#include "EventLoop.h"
 #include "about/AboutPicture.h"
 #include "about/DecodeText.h"
 #include "about/MoveTimer.h"
@@ -22,8 +23,9 @@
 namespace kalivue {
 namespace {
 
-using testing::Pump;
-using testing::PumpUntil;
+using test::DeliverPosted;
+using test::PumpUntil;
+using testing::StepWatch;
 using testing::ThreadCount;
 
 // Stands in for the desktop's URL opener.
@@ -95,7 +97,7 @@ TEST(TFap, OpeningScrollsFromBelowThePanelAndClosingStopsIt) {
   ASSERT_NE(fap.Scroller(), nullptr);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(fap.pos(), screen.center() - QPoint(fap.width() / 2, fap.height() / 2));
-  EXPECT_TRUE(PumpUntil([&] { return fap.Gen()->y() <= 155; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return fap.Gen()->y() <= 155; }));
 
   const auto scroller = fap.Scroller();
   fap.SpeedButton1()->click();
@@ -103,14 +105,16 @@ TEST(TFap, OpeningScrollsFromBelowThePanelAndClosingStopsIt) {
   EXPECT_EQ(fap.Scroller(), nullptr);
   EXPECT_TRUE(scroller->Terminated());
   const int stoppedAt = fap.Gen()->y();
-  Pump(200);
+  // A step still queued when the worker left arrives now and does nothing.
+  ASSERT_TRUE(scroller->WaitFinished(std::chrono::milliseconds(2000)));
+  DeliverPosted();
   EXPECT_EQ(fap.Gen()->y(), stoppedAt);
 
   // Reopening starts again from below the panel, with a new scroller.
   fap.show();
   EXPECT_EQ(fap.Gen()->y(), 161);
   EXPECT_NE(fap.Scroller(), scroller);
-  EXPECT_TRUE(PumpUntil([&] { return fap.Gen()->y() < 161; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return fap.Gen()->y() < 161; }));
   fap.close();
 }
 
@@ -136,30 +140,30 @@ TEST(TFap, EscapeDoesNotCloseTheBox) {
 
 TEST(TFap, HundredOpeningsLeaveNoScrollerRunning) {
   TFap fap;
-  Pump(20);
+  DeliverPosted();
   const int threadsBefore = testing::BaselineThreadCount();
   std::vector<std::weak_ptr<MoveTimer>> scrollers;
   for (int i = 0; i < 100; ++i) {
     fap.show();
     scrollers.push_back(fap.Scroller());
-    Pump(i % 10 == 0 ? 60 : 3);
+    // Now and then the credits have moved before the box closes.
+    if (i % 10 == 0) ASSERT_TRUE(PumpUntil([&] { return fap.Gen()->y() < 161; }));
+    else DeliverPosted();
     fap.close();
   }
-  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 3000))
+  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }))
       << ThreadCount() << " threads, " << threadsBefore << " before";
   // Each scroller freed itself once done.
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        for (const auto& s : scrollers) {
-          if (!s.expired()) {
-            return false;
-          }
-        }
-        return true;
-      },
-      3000));
+  EXPECT_TRUE(PumpUntil([&] {
+    for (const auto& s : scrollers) {
+      if (!s.expired()) {
+        return false;
+      }
+    }
+    return true;
+  }));
   const int stoppedAt = fap.Gen()->y();
-  Pump(120);
+  DeliverPosted();
   EXPECT_EQ(fap.Gen()->y(), stoppedAt);
 }
 
@@ -170,17 +174,21 @@ TEST(TFap, DestroyingTheOpenBoxStopsItsScroller) {
   const auto first = fap->Scroller();
   fap->close();
   ASSERT_TRUE(first->WaitFinished(std::chrono::milliseconds(2000)));
-  Pump(20);
+  DeliverPosted();
   const int threadsBefore = testing::BaselineThreadCount();
+  // From here on the steps are held back: the one that comes waits for the
+  // UI thread when the box is destroyed, and destruction must not wait on it.
+  bool stepHeld = false;
+  StepWatch hold(fap->Gen(), [&] {
+    stepHeld = true;
+    return false;
+  });
   fap->show();
   std::weak_ptr<MoveTimer> scroller = fap->Scroller();
-  Pump(80);
-  // A step may be waiting for the UI thread right now; destruction must not
-  // wait on it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(PumpUntil([&] { return stepHeld; }));
   fap.reset();
-  EXPECT_TRUE(PumpUntil([&] { return scroller.expired(); }, 2000));
-  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return scroller.expired(); }));
+  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }));
 }
 
 TEST(TFap, QuittingWhileOpenStopsTheScroller) {

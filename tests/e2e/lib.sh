@@ -17,6 +17,10 @@ mkdir "$HOME"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
 export SDL_AUDIODRIVER=dummy
 page=$XDG_RUNTIME_DIR/kalivue/page.htm
+# The page view logs each frame it draws here: "T <microseconds>" during a
+# transition, "S <microseconds>" otherwise.
+frames=$work/frames.log
+export KALIVUE_FRAME_LOG=$frames
 kalivue_pid=
 
 cleanup() {
@@ -31,7 +35,10 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds. The tests wait
+# for states and events this way, never for a fixed time: SECONDS is only
+# how long a failing test takes to say so, and is generous for loaded
+# machines.
 wait_for() {
   local deadline=$((SECONDS + $1))
   shift
@@ -104,6 +111,42 @@ page_shows() { grep -aq "src=\"[^\"]*/$1\"" "$page"; }
 
 has_transition() { grep -aq 'Page-Enter' "$page"; }
 
+# page_stamp: changes each time the page is written.
+page_stamp() { stat -c '%i %.9Y %s' "$page" 2>/dev/null || echo none; }
+
+# page_written_since STAMP: the page was written whole since STAMP.
+page_written_since() {
+  [ "$(page_stamp)" != "$1" ] && tail -c 9 "$page" | grep -aq '</html>'
+}
+
+# stepped_since STAMP: a page without the transition line (a step by hand)
+# was written since STAMP. In automatic mode it tells a key's step from a
+# tick of the show, which is what makes it a sign that the key was taken.
+stepped_since() { page_written_since "$1" && ! has_transition; }
+
+# step KEY NAME WHY: KEY steps by hand to the picture NAME; fails with WHY.
+step() {
+  local before name=$2
+  before=$(page_stamp)
+  key "$1"
+  wait_for 10 eval 'stepped_since "$before" && page_shows "$name"' || fail "$3"
+}
+
+# page_time: when the page was last written, in seconds since the epoch.
+page_time() { stat -c %.9Y "$page"; }
+
+now() { date +%s.%N; }
+
+# seconds_between FROM TO: TO - FROM, in seconds.
+seconds_between() { echo "$2 - $1" | bc; }
+
+# within LOW VALUE HIGH: LOW < VALUE < HIGH.
+within() { (($(echo "$1 < $2 && $2 < $3" | bc))); }
+
+# still: the page view's last frame was no transition frame. Once a picture
+# is on screen, its reveal has ended.
+still() { [ "$(tail -n 1 "$frames" 2>/dev/null | cut -c1)" = S ]; }
+
 key() { xdotool key --clearmodifiers "$@"; }
 
 # show_window: the id of the program's window that covers the whole screen.
@@ -119,6 +162,70 @@ show_window() {
 
 # window_close: asks the show screen to close as a window manager would.
 window_close() { "$E2E_TOOLS/send-close" "$(show_window)"; }
+
+# menu_window: the id of the show's menu, at the screen's top-left corner.
+menu_window() {
+  local id size=${SCREEN_SIZE:-1024x768} geometry
+  for id in $(xdotool search --onlyvisible --pid "$kalivue_pid" 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry "$id")
+    if grep -q 'Position: 0,0 ' <<<"$geometry" && ! grep -q "Geometry: $size" <<<"$geometry"; then
+      echo "$id"
+      return
+    fi
+  done
+  return 1
+}
+menu_open() { menu_window >/dev/null; }
+
+# open_menu: F1, and the menu is up to take the next key.
+open_menu() {
+  key F1
+  wait_for 10 menu_open || fail "F1 did not open the menu"
+}
+
+# bar_window: the id of the control bar (258 x 33).
+bar_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
+    if xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$'; then
+      echo "$id"
+      return
+    fi
+  done
+  return 1
+}
+
+# manual_mode: "Mode manuel" chosen in the menu, and the bar up with the
+# pointer and the keyboard on it.
+manual_mode() {
+  open_menu
+  key m
+  wait_for 10 bar_window >/dev/null || fail "manual mode did not show the control bar"
+  on_bar
+}
+
+# picker_window: the id of the folder picker of "&Autre diaporama".
+picker_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$kalivue_pid" 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$id")" = 'Choisissez un dossier :' ]; then
+      echo "$id"
+      return
+    fi
+  done
+  return 1
+}
+picker_open() { picker_window >/dev/null; }
+
+# open_picker: "&Autre diaporama" chosen, and the picker up with the keyboard.
+open_picker() {
+  local id
+  open_menu
+  key a
+  wait_for 10 picker_open || fail "the folder picker did not open"
+  id=$(picker_window)
+  xdotool windowfocus --sync "$id"
+}
 
 # --- Hostile folders -------------------------------------------------------
 
@@ -158,14 +265,13 @@ message_box() {
 # close_box: answers the error box with Return.
 close_box() {
   local id
-  wait_for 5 message_box >/dev/null || fail "no error box came up"
+  wait_for 10 message_box >/dev/null || fail "no error box came up"
   id=$(message_box)
   eval "$(xdotool getwindowgeometry --shell "$id")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
   xdotool windowfocus --sync "$id"
-  sleep 0.2
   xdotool key Return
-  wait_for 5 eval '! message_box >/dev/null' || fail "the error box did not close"
+  wait_for 10 eval '! message_box >/dev/null' || fail "the error box did not close"
 }
 
 # on_bar: the pointer and the keyboard on the control bar, which takes the
@@ -173,9 +279,8 @@ close_box() {
 on_bar() {
   local id
   xdotool mousemove 774 751
-  for id in $(xdotool search --onlyvisible --name '^Kalivue$' 2>/dev/null); do
-    xdotool getwindowgeometry "$id" | grep -q 'Geometry: 258x33$' && xdotool windowfocus --sync "$id"
-  done
+  id=$(bar_window) || fail "no control bar"
+  xdotool windowfocus --sync "$id"
 }
 
 # nothing_written_outside_page_folder: the home and runtime folders hold

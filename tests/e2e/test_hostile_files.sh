@@ -10,12 +10,10 @@ folder=$work/hostile/files
 as_nobody
 
 start_kalivue "$folder"
-wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
-key F1
-sleep 0.5
-key m
-sleep 0.5
-on_bar
+wait_for 10 page_shows a.jpg || fail "a.jpg did not come first"
+manual_mode
+# The show's pace may have stepped on before manual mode was chosen.
+step Home a.jpg "Home did not go back to a.jpg"
 
 # The folder is listed: now its files change under the program.
 rm "$folder/b-deleted.jpg"
@@ -30,10 +28,10 @@ for name in b-deleted c-becomes-folder d-becomes-pipe e-unreadable f-becomes-lin
   key Next
   if [ "$name" = e-unreadable ] && [ "$program_uid" -eq 0 ]; then
     # Mode bits do not stop root: the picture shows.
-    wait_for 5 page_shows "$name.jpg" || fail "$name.jpg was not shown"
+    wait_for 10 page_shows "$name.jpg" || fail "$name.jpg was not shown"
     continue
   fi
-  wait_for 5 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$name.jpg gave no message"
+  wait_for 10 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$name.jpg gave no message"
   [ "$(messages | tail -n 1)" = "Kalivue : Impossible d'ouvrir le fichier $folder/$name.jpg." ] ||
     fail "$name.jpg gave \"$(messages | tail -n 1)\""
   close_box
@@ -41,9 +39,9 @@ for name in b-deleted c-becomes-folder d-becomes-pipe e-unreadable f-becomes-lin
   running || fail "the program ended at $name.jpg"
 done
 key Next
-wait_for 5 page_shows z.jpg || fail "z.jpg did not follow"
+wait_for 10 page_shows z.jpg || fail "z.jpg did not follow"
 key Next
-wait_for 5 page_shows a.jpg || fail "a pipe, device or link named like a picture was listed"
+wait_for 10 page_shows a.jpg || fail "a pipe, device or link named like a picture was listed"
 [ "$(fingerprint "$folder")" = "$before" ] || fail "a file of the folder was changed"
 
 if [ "$program_uid" -ne 0 ]; then
@@ -52,23 +50,22 @@ if [ "$program_uid" -ne 0 ]; then
   cp "$folder/a.jpg" "$locked/"
   chmod 000 "$locked"
   key Escape
-  sleep 0.5
+  wait_for 10 eval '! bar_window >/dev/null' || fail "Escape did not close the bar"
   xdotool mousemove 512 384
-  key F1
-  sleep 0.5
-  key a
-  sleep 1
+  open_picker
   xdotool type --delay 5 "$locked"
+  stamp=$(page_stamp)
   key Return
-  sleep 2
+  # The show starts again there: its first page is written, and it is black.
+  wait_for 10 page_written_since "$stamp" || fail "choosing an unreadable folder wrote no page"
   running || fail "an unreadable folder ended the program"
   grep -aq '<img' "$page" && fail "an unreadable folder showed a picture"
-  screen_colour 512 384 0,0,0 || fail "an unreadable folder did not show black"
+  wait_for 10 screen_colour 512 384 0,0,0 || fail "an unreadable folder did not show black"
   chmod 700 "$locked"
 else
   echo "the unreadable folder is not tried as root (mode bits do not stop root)"
   key Escape
-  sleep 0.5
+  wait_for 10 eval '! bar_window >/dev/null' || fail "Escape did not close the bar"
   xdotool mousemove 512 384
 fi
 

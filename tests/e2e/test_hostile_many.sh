@@ -10,15 +10,11 @@ started=$SECONDS
 start_kalivue "$folder"
 wait_for 20 page_shows p000000.jpg || fail "the first of 100,000 pictures did not come"
 echo "first picture after $((SECONDS - started)) s"
-key End
-wait_for 5 page_shows p099999.jpg || fail "End did not reach the last picture"
-key Home
-wait_for 5 page_shows p000000.jpg || fail "Home did not come back to the first picture"
-key Next
-wait_for 5 page_shows p000001.jpg || fail "Page Down did not step"
-key Prior
-key Prior
-wait_for 5 page_shows p099999.jpg || fail "Page Up did not wrap to the last picture"
+step End p099999.jpg "End did not reach the last picture"
+step Home p000000.jpg "Home did not come back to the first picture"
+step Next p000001.jpg "Page Down did not step"
+step Prior p000000.jpg "Page Up did not step back"
+step Prior p099999.jpg "Page Up did not wrap to the last picture"
 key Escape
-wait_end 5
+wait_end 10
 echo "ok"

@@ -17,8 +17,8 @@ centre() {
 }
 # Waits until the centre is a colour other than $1, and prints it.
 next_colour() {
-  local colour
-  for _ in $(seq 40); do
+  local colour limit=$((SECONDS + 10))
+  while ((SECONDS < limit)); do
     colour=$(centre)
     if [ "$colour" != 0,0,0 ] && ! near "$colour" "$1"; then
       echo "$colour"
@@ -30,9 +30,13 @@ next_colour() {
 }
 
 start_kalivue "$folder"
-# The first picture comes with the two-second transition.
-wait_for 5 eval '[ "$(centre)" != 0,0,0 ]' || fail "no first picture"
-sleep 2.2
+wait_for 10 eval '[ "$(centre)" != 0,0,0 ]' || fail "no first picture"
+# By hand from the first picture on, so that no tick of the show steps in.
+manual_mode
+stamp=$(page_stamp)
+key Home
+wait_for 10 stepped_since "$stamp" || fail "Home did not step to the first picture"
+wait_for 10 eval '[ "$(centre)" != 0,0,0 ] && still' || fail "the first picture is not on screen"
 seen=("$(centre)")
 for ((i = 1; i < ${#expected[@]}; i++)); do
   key Next
@@ -51,6 +55,9 @@ done
 for each in "${seen[@]}"; do near "$each" "$hidden" && fail "the hidden picture was shown"; done
 [ "$(message_count)" -eq 0 ] || fail "messages: $(messages)"
 
+key Escape
+wait_for 10 eval '! bar_window >/dev/null' || fail "Escape did not close the bar"
+xdotool mousemove 512 384
 key Escape
 wait_end 10
 [ "$(fingerprint "$folder")" = "$before" ] || fail "a file of the folder was changed"

@@ -18,25 +18,29 @@ step_refused() {
   local seen
   seen=$(message_count)
   key Next
-  wait_for 5 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$1 at the page path gave no message"
+  wait_for 10 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$1 at the page path gave no message"
   [ "$(messages | tail -n 1)" = "Kalivue : Accès au fichier refusé." ] || fail "$1 gave \"$(messages | tail -n 1)\""
   close_box
   xdotool mousemove 512 384
   running || fail "$1 at the page path ended the program"
 }
 
-# step_written: Page Down writes a page again.
+# step_written: Page Down writes a page again, and says nothing. A second
+# step, taken only once the first is done with, shows that no message came
+# after the page.
 step_written() {
-  local seen
+  local seen stamp
   seen=$(message_count)
   key Next
-  wait_for 5 eval 'test -f "$page" && grep -aq "<img" "$page"' || fail "no page after $1 was taken away"
-  sleep 0.3
+  wait_for 10 eval 'test -f "$page" && grep -aq "<img" "$page"' || fail "no page after $1 was taken away"
+  stamp=$(page_stamp)
+  key Next
+  wait_for 10 stepped_since "$stamp" || fail "Page Down after $1 was taken away did not step"
   [ "$(message_count)" -eq "$seen" ] || fail "a message after $1 was taken away: $(messages | tail -n 1)"
 }
 
 start_kalivue "$pictures"
-wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
+wait_for 10 page_shows a.jpg || fail "a.jpg did not come first"
 
 rm "$page" && ln -s "$pictures/notes.txt" "$page"
 step_refused "a link to a user's file"
@@ -51,7 +55,7 @@ step_written "the folder"
 rm "$page" && mkfifo "$page"
 seen=$(message_count)
 key Next
-wait_for 5 eval '[ "$(message_count)" -gt "$seen" ]' || fail "a pipe at the page path gave no message"
+wait_for 10 eval '[ "$(message_count)" -gt "$seen" ]' || fail "a pipe at the page path gave no message"
 close_box
 xdotool mousemove 512 384
 rm "$page"

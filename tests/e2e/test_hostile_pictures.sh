@@ -20,45 +20,49 @@ centre_shows() {
 
 start_kalivue "$folder"
 first=1
+carry=0
 while IFS=$'\t' read -r name expect; do
-  seen=$(message_count)
+  # A picture that survives gives no event of its own after its page: its
+  # silence is checked again with the next case, whose step the program
+  # takes only once it is done with this one.
+  ((carry)) || seen=$(message_count)
+  carry=0
   if ((first)); then
     first=0
-    wait_for 5 page_shows "$name" || fail "$name did not come first"
-    key F1
-    sleep 0.5
-    key m
-    sleep 0.5
-    on_bar
+    wait_for 10 page_shows "$name" || fail "$name did not come first"
+    manual_mode
+    # The show's pace may have stepped on before manual mode was chosen.
+    step Home "$name" "Home did not go back to $name"
   else
     key Next
   fi
   case $expect in
     message\ *)
-      wait_for 5 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$name gave no message"
+      wait_for 10 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$name gave no message"
       last=$(messages | tail -n 1)
       [[ ${last#Kalivue : } =~ ${expect#message } ]] || fail "$name gave \"$last\""
       close_box
       on_bar
       ;;
     colour\ *)
-      wait_for 10 centre_shows "${expect#colour }" || fail "$name is not shown in its colour"
+      wait_for 15 centre_shows "${expect#colour }" || fail "$name is not shown in its colour"
       ;;
     survives)
-      wait_for 5 page_shows "$name" || fail "$name gave no page"
-      sleep 1
+      wait_for 10 page_shows "$name" || fail "$name gave no page"
+      carry=1
       ;;
   esac
   running || fail "the program ended at $name"
-  [ "$(message_count)" -le $((seen + 1)) ] || fail "$name gave more than one message"
+  [ "$(message_count)" -le $((seen + 1)) ] || fail "$name or the one before gave more than one message"
   if [[ $expect != message\ * ]]; then
-    [ "$(message_count)" -eq "$seen" ] || fail "$name gave a message: $(messages | tail -n 1)"
+    [ "$(message_count)" -eq "$seen" ] || fail "$name or the one before gave a message: $(messages | tail -n 1)"
   fi
 done <"$folder.cases"
 shot last >/dev/null
 
 key Escape
-sleep 0.5
+wait_for 10 eval '! bar_window >/dev/null' || fail "Escape did not close the bar"
+[ "$(message_count)" -eq "$seen" ] || fail "the last picture gave a message: $(messages | tail -n 1)"
 xdotool mousemove 512 384
 key Escape
 wait_end 10

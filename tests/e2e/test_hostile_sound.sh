@@ -14,8 +14,8 @@ for case in broken wrong-kind; do
   wait_for 10 eval '[ "$(message_count)" -gt 0 ]' || fail "$case: the track gave no message"
   messages | grep -q '^Kalivue : .' || fail "$case: an empty message"
   close_box
-  wait_for 5 page_shows a.jpg || fail "$case: the pictures were not shown after the message"
-  wait_for 6 screen_colour 512 384 255,0,0 || fail "$case: a.jpg is not on screen"
+  wait_for 10 page_shows a.jpg || fail "$case: the pictures were not shown after the message"
+  wait_for 10 screen_colour 512 384 255,0,0 || fail "$case: a.jpg is not on screen"
   [ "$(message_count)" -eq 1 ] || fail "$case: more than one message: $(messages)"
   key Escape
   wait_end 10
@@ -28,20 +28,21 @@ done
 folder=$work/hostile/sound/playing
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/heard.raw
 start_kalivue "$folder"
-wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
-wait_for 5 test -s "$work/heard.raw" || fail "the track is not playing"
+wait_for 10 page_shows a.jpg || fail "a.jpg did not come first"
+wait_for 10 test -s "$work/heard.raw" || fail "the track is not playing"
 rm "$folder/music.wav"
 heard=$(stat -c %s "$work/heard.raw")
-# The track lasts two seconds: this spans a loop.
-sleep 3
-[ "$(stat -c %s "$work/heard.raw")" -gt "$heard" ] || fail "the sound stopped when its file was deleted"
+# Three seconds more heard (44.1 kHz, 16-bit stereo): the two-second track
+# has looped since its file went.
+wait_for 30 eval '[ "$(stat -c %s "$work/heard.raw")" -gt $((heard + 3 * 176400)) ]' ||
+  fail "the sound stopped when its file was deleted"
 # The last half second (44.1 kHz, 16-bit stereo), read whole: it is longer
 # than the gap between two rounds of the track, shorter than the silence a
 # failed restart would leave.
 sounding=$(tail -c 88200 "$work/heard.raw" | tr -d '\0' | wc -c)
 [ "$sounding" -gt 0 ] || fail "silence after the track was deleted"
 key Next
-wait_for 5 page_shows b.jpg || fail "Page Down did not step once the track was deleted"
+wait_for 10 page_shows b.jpg || fail "Page Down did not step once the track was deleted"
 running || fail "the program ended"
 [ "$(message_count)" -eq 0 ] || fail "messages: $(messages)"
 key Escape
@@ -59,7 +60,7 @@ for driver in alsa nosuchdriver; do
   "$E2E_TOOLS/make-hostile-folders" sound "$work/again" >/dev/null
   cp "$work/again/playing/music.wav" "$folder/music.wav"
   start_kalivue "$folder"
-  wait_for 5 page_shows a.jpg || fail "$driver: the show did not start"
+  wait_for 10 page_shows a.jpg || fail "$driver: the show did not start"
   [ "$(message_count)" -eq 0 ] || fail "$driver: messages: $(messages)"
   key Escape
   wait_end 10

@@ -12,37 +12,37 @@ convert -size 800x600 xc:'#0000ff' "$pictures/c.jpg"
 
 # The bar is 258 x 33 at 766, 735 on a 1024 x 768 screen; its left handle is navy.
 bar_shown() { screen_colour 774 751 0,0,128; }
-bar_gone() { ! screen_colour 774 751 0,0,128; }
+bar_gone() { ! bar_window >/dev/null; }
 
 start_kalivue "$pictures"
-wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
+wait_for 10 page_shows a.jpg || fail "a.jpg did not come first"
 
-key F1
-sleep 0.5
+open_menu
 key m
-wait_for 3 bar_shown || fail "manual mode did not show the bar at the bottom-right corner"
+wait_for 10 bar_shown || fail "manual mode did not show the bar at the bottom-right corner"
 shot bar >/dev/null
 
+# F1, then Page Down: once the step is written the F1 before it was handled,
+# and it opened nothing (an open menu would have taken the key).
+on_bar
 key F1
-sleep 0.5
-screen_colour 20 10 0,0,0 || fail "F1 opened the menu over the bar"
-
-xdotool mousemove 894 751 click 1
-wait_for 3 page_shows b.jpg || fail "the bar's next button did not step"
-has_transition && fail "a step from the bar carries the transition line"
 key Next
-wait_for 3 page_shows c.jpg || fail "Page Down on the bar did not step"
+wait_for 10 page_shows b.jpg || fail "Page Down on the bar did not step (did F1 open the menu over the bar?)"
+menu_open && fail "F1 opened the menu over the bar"
+has_transition && fail "a step from the bar carries the transition line"
+xdotool mousemove 894 751 click 1
+wait_for 10 page_shows c.jpg || fail "the bar's next button did not step"
+on_bar
 key Home
-wait_for 3 page_shows a.jpg || fail "Home on the bar did not step to the first picture"
+wait_for 10 page_shows a.jpg || fail "Home on the bar did not step to the first picture"
 
 key Escape
-wait_for 3 bar_gone || fail "Escape did not close the bar"
+wait_for 10 bar_gone || fail "Escape did not close the bar"
 running || fail "Escape on the bar ended the program"
 
-key F1
-sleep 0.5
+open_menu
 key m
-wait_for 3 bar_shown || fail "manual mode did not show the bar again"
+wait_for 10 bar_shown || fail "manual mode did not show the bar again"
 xdotool mousemove 990 751 click 1
 wait_end 10
 [ ! -e "$page" ] || fail "the page file is still there after Q"

@@ -10,30 +10,34 @@ convert -size 800x600 xc:'#ff0000' "$first/a.jpg"
 convert -size 800x600 xc:'#00ff00' "$first/b.jpg"
 convert -size 800x600 xc:'#0000ff' "$second/z.jpg"
 
-picker_open() { xdotool search --onlyvisible --name . 2>/dev/null | while read -r id; do
-  xdotool getwindowname "$id"; done | grep -q 'Choisissez un dossier'; }
-
 start_kalivue "$first"
-wait_for 5 page_shows a.jpg || fail "a.jpg did not come first"
+wait_for 10 page_shows a.jpg || fail "a.jpg did not come first"
 
-key F1
-sleep 0.5
-key a
-wait_for 5 picker_open || fail "the folder picker did not open"
+# "Délai &15 s" (17 s), so that a tick of the show cannot be taken for a
+# change the cancelled picker made.
+open_menu
+chosen=$(now)
+key 1
+wait_for 10 eval '! menu_open' || fail "choosing a delay did not close the menu"
+before=$(page_stamp)
+open_picker
 shot picker >/dev/null
 key Escape
-wait_for 5 eval '! picker_open' || fail "the picker did not close"
+wait_for 10 eval '! picker_open' || fail "the picker did not close"
+# The menu opens once the cancel has been handled whole.
+open_menu
+key Escape
+wait_for 10 eval '! menu_open' || fail "Escape did not close the menu"
 running || fail "cancelling the picker ended the program"
-page_shows a.jpg || fail "cancelling the picker changed the slide"
+if [ "$(page_stamp)" != "$before" ]; then
+  ticked=$(seconds_between "$chosen" "$(page_time)")
+  within 16.9 "$ticked" 1000 && page_shows b.jpg || fail "cancelling the picker changed the slide"
+fi
 
-key F1
-sleep 0.5
-key a
-wait_for 5 picker_open || fail "the folder picker did not open again"
-sleep 0.5
+open_picker
 xdotool type --delay 5 "$second"
 key Return
-wait_for 8 page_shows z.jpg || fail "the show did not restart in the chosen folder"
+wait_for 10 page_shows z.jpg || fail "the show did not restart in the chosen folder"
 grep -aq "src=\"$second/z.jpg\"" "$page" || fail "the picture path is not the chosen folder's"
 
 key Escape

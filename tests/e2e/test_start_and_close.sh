@@ -11,20 +11,22 @@ monitor_log=$work/dbus.log
 if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   dbus-monitor --session "interface='org.freedesktop.ScreenSaver'" >"$monitor_log" 2>&1 &
   monitor_pid=$!
-  sleep 0.5
+  # It has become a monitor once the bus took its name back.
+  wait_for 10 grep -q 'member=NameLost' "$monitor_log" || fail "dbus-monitor did not start"
 fi
 
 empty=$work/empty
 mkdir "$empty"
 start_kalivue "$empty"
-sleep 1
+wait_for 10 eval '[ -n "$(show_window)" ]' || fail "no screen-sized show window"
+# The page view has drawn the start's black page over the screen.
+wait_for 10 test -s "$frames" || fail "no frame was drawn"
 file=$(shot black)
 max=$(convert "$file" -format '%[fx:maxima]' info:)
 [ "$max" = 0 ] || fail "the screen is not all black (max $max)"
-[ -n "$(show_window)" ] || fail "no screen-sized show window"
 
 if [ -n "${monitor_pid:-}" ]; then
-  wait_for 5 grep -q 'member=Inhibit' "$monitor_log" || fail "no screensaver inhibition asked"
+  wait_for 10 grep -q 'member=Inhibit' "$monitor_log" || fail "no screensaver inhibition asked"
 fi
 
 window_close

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/DecodeBytes.h"
 #include "page/SlidePage.h"
-#include "pictures/ByteSource.h"
-#include "pictures/PictureReaders.h"
+#include "pictures/ByteInput.h"
+#include "pictures/DecodePicture.h"
+#include "pictures/MeasurePicture.h"
 
 namespace kalivue {
 namespace {
@@ -40,9 +40,9 @@ TEST(MalformedFiles, PicturesAreRefusedOrReadAndDecodeToTheTargetOrNothing) {
       SCOPED_TRACE(path.string());
       ++seen;
       const std::string bytes = Contents(path);
-      MemorySource source(bytes);
+      MemoryInput source(bytes);
       try {
-        const PictureSize size = ReadPictureSize(PictureKindFor(path.string()), source);
+        const PictureSize size = ReadPictureSize(PictureFormatFor(path.string()), source);
         EXPECT_GE(size.width, 0);
         EXPECT_GE(size.height, 0);
       } catch (const PictureError& error) {
@@ -50,7 +50,7 @@ TEST(MalformedFiles, PicturesAreRefusedOrReadAndDecodeToTheTargetOrNothing) {
       }
       const QSize target(1920, 1080);
       const DecodedPicture picture =
-          DecodePictureBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), target);
+          DecodePictureBytes({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, target);
       if (!picture.image.isNull()) {
         EXPECT_EQ(picture.image.size(), target);
       }

@@ -3,16 +3,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "EventLoop.h"
 
 namespace kalivue::testing {
 namespace {
@@ -178,13 +178,31 @@ std::vector<int> Onsets(const std::vector<bool>& loud, int quietWindows) {
   return onsets;
 }
 
-void RunEventsFor(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
+namespace {
+
+// Well beyond any wait here; only a broken player or driver waits this long.
+constexpr auto kSoundTimeout = std::chrono::seconds(20);
+
+// Whether `seconds` more of sound than now have been written.
+std::function<bool()> Heard(const DiskCapture& capture, double seconds) {
+  const std::int64_t until = capture.FramesWritten() + capture.FramesFor(seconds);
+  return [&capture, until] { return capture.FramesWritten() >= until; };
+}
+
+}  // namespace
+
+bool RunEventsWhileHearing(const DiskCapture& capture, double seconds) {
+  return test::PumpUntil(Heard(capture, seconds), kSoundTimeout);
+}
+
+bool WaitWhileHearing(const DiskCapture& capture, double seconds) {
+  const auto heard = Heard(capture, seconds);
+  const auto deadline = std::chrono::steady_clock::now() + kSoundTimeout;
+  while (!heard()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return true;
 }
 
 }  // namespace kalivue::testing

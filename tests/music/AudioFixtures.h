@@ -60,7 +60,12 @@ class DiskCapture {
 // ones (the first loud window counts as an onset too).
 std::vector<int> Onsets(const std::vector<bool>& loud, int quietWindows);
 
-// Runs the Qt event loop of this thread for `ms` milliseconds.
-void RunEventsFor(int ms);
+// Runs the Qt event loop of this thread until `seconds` more of sound have
+// been written to `capture`; false if that never comes. The player keeps the
+// sound's time, not the wall's: on a loaded machine its events and the
+// capture come late alike.
+bool RunEventsWhileHearing(const DiskCapture& capture, double seconds);
+// The same while the UI thread is busy: no event runs meanwhile.
+bool WaitWhileHearing(const DiskCapture& capture, double seconds);
 
 }  // namespace kalivue::testing

@@ -1,14 +1,12 @@
 #include "music/SdlMediaPlayer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include <SDL_mixer.h>
 
 #include "AudioFixtures.h"
+#include "EventLoop.h"
 #include "music/Music.h"
 
 namespace kalivue {
@@ -106,11 +105,11 @@ TEST_F(SdlMediaPlayerTest, AWavTrackLoopsAndQuittingSilencesIt) {
     capture = Capture();
     // The track was opened by its path: another working folder changes nothing.
     fs::current_path(previousFolder_);
-    RunEventsFor(1600);
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 1.6));
     stopFrame = capture->FramesWritten();
     music.StopMusic();
     EXPECT_TRUE(state.MusicOn);
-    RunEventsFor(500);
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 0.5));
   }
   capture->Load();
   EXPECT_GE(notifications_, 2);
@@ -138,18 +137,18 @@ TEST_F(SdlMediaPlayerTest, PausingSilencesTheTrackAndResumingContinuesWhereItPau
     music.SetAmbiancesonore1(&item);
     music.SetUpMusic({"sweep.wav"});
     capture = Capture();
-    RunEventsFor(600);
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 0.6));
     music.ToggleMusic();
     EXPECT_FALSE(state.MusicOn);
     EXPECT_FALSE(item.isChecked());
     EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Paused);
     pauseFrame = capture->FramesWritten();
-    RunEventsFor(500);
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 0.5));
     resumeFrame = capture->FramesWritten();
     music.ToggleMusic();
     EXPECT_TRUE(state.MusicOn);
     EXPECT_TRUE(item.isChecked());
-    RunEventsFor(300);
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 0.3));
     music.StopMusic();
   }
   capture->Load();
@@ -178,17 +177,18 @@ TEST_F(SdlMediaPlayerTest, APauseAsTheTrackEndsLeavesItAtItsEndAndResumingStarts
   player.Open();
   DiskCapture capture = Capture();
   player.Play();
-  // The end comes while the UI thread is busy; the pause is handled first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The end comes while the UI thread is busy; the pause is handled first,
+  // then the end's notification, already posted, must come to nothing.
+  ASSERT_TRUE(WaitWhileHearing(capture, 0.7));
   player.Pause();
-  RunEventsFor(200);
+  test::DeliverPosted();
   EXPECT_EQ(notifications_, 0);
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Paused);
 
   const std::int64_t resumeFrame = capture.FramesWritten();
   player.Play();
-  RunEventsFor(700);
-  EXPECT_EQ(notifications_, 1) << "the restarted play runs to its end";
+  EXPECT_TRUE(test::PumpUntil([&] { return notifications_ == 1; })) << "the restarted play runs to its end";
+  ASSERT_TRUE(RunEventsWhileHearing(capture, 0.1));
   EXPECT_EQ(offThread_, 0);
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Ended);
   capture.Load();
@@ -206,33 +206,35 @@ TEST_F(SdlMediaPlayerTest, OnlyAPlayThatRunsToItsEndNotifies) {
   player.OnNotify = Counting();
   player.SetFileName("tone.wav");
   player.Open();
+  DiskCapture capture = Capture();
   player.Play();
-  RunEventsFor(100);
+  ASSERT_TRUE(RunEventsWhileHearing(capture, 0.1));
   player.Rewind();
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Stopped);
   player.Play();
-  RunEventsFor(100);
+  ASSERT_TRUE(RunEventsWhileHearing(capture, 0.1));
   player.Pause();
-  RunEventsFor(100);
+  ASSERT_TRUE(RunEventsWhileHearing(capture, 0.1));
   player.Pause();  // on a paused track: resumes
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Playing);
-  RunEventsFor(50);
+  ASSERT_TRUE(RunEventsWhileHearing(capture, 0.05));
   player.Stop();
-  RunEventsFor(500);
+  // Longer than what was left of the track: a stop that let it play on
+  // would have ended it by now.
+  ASSERT_TRUE(RunEventsWhileHearing(capture, 0.5));
+  test::DeliverPosted();
   EXPECT_EQ(notifications_, 0);
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Stopped);
 
   player.Play();  // from where it stopped, to the end
-  RunEventsFor(600);
-  EXPECT_EQ(notifications_, 1);
+  EXPECT_TRUE(test::PumpUntil([&] { return notifications_ == 1; }));
   EXPECT_EQ(offThread_, 0);
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Ended);
   player.Pause();  // nothing to pause
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Ended);
   player.Play();  // rewinds by itself
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Playing);
-  RunEventsFor(600);
-  EXPECT_EQ(notifications_, 2);
+  EXPECT_TRUE(test::PumpUntil([&] { return notifications_ == 2; }));
 }
 
 TEST_F(SdlMediaPlayerTest, WithoutATrackEveryOperationFailsAndABadFileDoesNotOpen) {
@@ -272,7 +274,7 @@ TEST_F(SdlMediaPlayerTest, WithoutAUsableAudioDeviceTheTrackPlaysSilently) {
   player.Open();
   EXPECT_EQ(player.AudioOutput(), SdlMediaPlayer::Output::Dummy);
   player.Play();
-  for (int waited = 0; notifications_ == 0 && waited < 2000; waited += 50) RunEventsFor(50);
+  EXPECT_TRUE(test::PumpUntil([&] { return notifications_ > 0; }));
   EXPECT_EQ(notifications_, 1) << "the silent track still ends, and so still loops";
 }
 
@@ -289,14 +291,14 @@ TEST_F(SdlMediaPlayerTest, AMidiTrackResumesWhereItPausedAndLoops) {
     player.OnNotify = Counting([&music] { music.MPNotify(); });
     music.SetUpMusic({"two.mid"});
     capture = Capture();
-    RunEventsFor(450);
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 0.45));
     music.ToggleMusic();
-    RunEventsFor(400);
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 0.4));
     resumeFrame = capture->FramesWritten();
     music.ToggleMusic();
     // The synthesizer lets the last notes die away before the track ends.
-    for (int waited = 0; notifications_ == 0 && waited < 6000; waited += 50) RunEventsFor(50);
-    RunEventsFor(300);
+    EXPECT_TRUE(test::PumpUntil([&] { return notifications_ > 0; }));
+    ASSERT_TRUE(RunEventsWhileHearing(*capture, 0.3));
     music.StopMusic();
   }
   capture->Load();
@@ -336,7 +338,7 @@ TEST_P(EncodingTest, OpensAndPlaysToItsEnd) {
   player.Open();
   DiskCapture capture = Capture();
   player.Play();
-  for (int waited = 0; notifications_ == 0 && waited < 6000; waited += 50) RunEventsFor(50);
+  EXPECT_TRUE(test::PumpUntil([&] { return notifications_ > 0; }));
   EXPECT_EQ(notifications_, 1);
   EXPECT_EQ(offThread_, 0);
   capture.Load();

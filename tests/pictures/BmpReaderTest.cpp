@@ -2,6 +2,8 @@
 
 #include "PictureFixtures.h"
 #include "ReaderTestSupport.h"
+#include "pictures/Bmp.h"
+#include "pictures/DecodePicture.h"
 
 namespace kalivue {
 namespace {
@@ -11,7 +13,7 @@ using fixtures::MakeBmp;
 using testing::ExpectSize;
 using testing::RefusalOf;
 
-const testing::Reader kRead = [](ByteSource& s) { return ReadBmpSize(s); };
+const testing::Reader kRead = [](ByteInput& s) { return ReadBmpSize(s); };
 
 struct ValidBmp {
   const char* name;
@@ -93,6 +95,30 @@ TEST(BmpReader, RefusesMalformedFilesWithTheirMessages) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RefusalOf(kRead, c.bytes), c.message) << c.name;
+  }
+}
+
+// The page and the page view read a bitmap's headers through one parse: a
+// file the page refuses is never drawn, and one it measures is drawn.
+TEST(BmpReader, ThePageViewDrawsExactlyWhatThePageMeasures) {
+  const struct {
+    const char* name;
+    BmpSpec layout;
+    bool valid;
+  } cases[] = {
+      {"info 24 bits", {.width = 8, .height = 8}, true},
+      {"OS/2 2.x 8 bits", {.headerSize = 64, .width = 8, .height = 8, .bits = 8}, true},
+      {"v5 bit fields", {.headerSize = 124, .width = 8, .height = 8, .bits = 32, .compression = 3}, true},
+      {"header of 41 bytes", {.headerSize = 41, .width = 8, .height = 8}, false},
+      {"header of 200 bytes", {.headerSize = 200, .width = 8, .height = 8}, false},
+      {"two planes", {.width = 8, .height = 8, .planes = 2}, false},
+      // OS/2 2.x gives code 3 to Huffman 1D, not to bit fields.
+      {"OS/2 2.x code 3", {.headerSize = 64, .width = 8, .height = 8, .bits = 16, .compression = 3}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = MakeBmp(c.layout);
+    EXPECT_EQ(RefusalOf(kRead, bytes) == "(accepted)", c.valid) << c.name;
+    EXPECT_EQ(DecodePictureBytes(fixtures::AsBytes(bytes), QSize(4, 4)).image.isNull(), !c.valid) << c.name;
   }
 }
 

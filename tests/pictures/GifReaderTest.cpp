@@ -2,6 +2,7 @@
 
 #include "PictureFixtures.h"
 #include "ReaderTestSupport.h"
+#include "pictures/Gif.h"
 
 namespace kalivue {
 namespace {
@@ -11,7 +12,7 @@ using fixtures::MakeGif;
 using testing::ExpectSize;
 using testing::RefusalOf;
 
-const testing::Reader kRead = [](ByteSource& s) { return ReadGifSize(s); };
+const testing::Reader kRead = [](ByteInput& s) { return ReadGifSize(s); };
 
 TEST(GifReader, GivesTheLogicalScreenSizeOfEveryKind) {
   const struct {
@@ -66,7 +67,7 @@ TEST(GifReader, RefusesMalformedFilesWithTheirMessages) {
 
 TEST(GifReader, ReadsToTheTrailerAndNoFurther) {
   const std::string bytes = MakeGif({}) + "after";
-  MemorySource source(bytes);
+  MemoryInput source(bytes);
   ReadGifSize(source);
   EXPECT_EQ(source.Available().size(), 5u);
 }

@@ -7,6 +7,7 @@
 
 #include "PictureFixtures.h"
 #include "ReaderTestSupport.h"
+#include "pictures/Jpeg.h"
 
 namespace kalivue {
 namespace {
@@ -16,7 +17,7 @@ using fixtures::MakeJpeg;
 using testing::ExpectSize;
 using testing::RefusalOf;
 
-const testing::Reader kRead = [](ByteSource& s) { return ReadJpegSize(s); };
+const testing::Reader kRead = [](ByteInput& s) { return ReadJpegSize(s); };
 
 std::string Refusal(int code) { return "Erreur JPEG #" + std::to_string(code); }
 
@@ -37,7 +38,7 @@ TEST(JpegReader, GivesTheFrameSizeOfEveryKind) {
     int height;
   } cases[] = {
       {"baseline colour", {.width = 33, .height = 17}, 33, 17},
-      {"grey", {.width = 8, .height = 300, .components = 1}, 8, 300},
+      {"grey", {.width = 8, .height = 300, .colours = fixtures::JpegColours::kGrey}, 8, 300},
       {"progressive", {.width = 64, .height = 48, .progressive = true}, 64, 48},
       {"camera metadata before the frame", {.width = 20, .height = 10, .metadataBytes = 60000}, 20, 10},
       {"one pixel", {.width = 1, .height = 1}, 1, 1},
@@ -63,7 +64,7 @@ TEST(JpegReader, DamageAfterTheFirstScanPasses) {
 
 TEST(JpegReader, ReadsNoFurtherThanTheFirstScan) {
   const std::string good = MakeJpeg({.width = 64, .height = 48, .noise = true});
-  testing::ChunkedSource source(good, 16);
+  testing::ChunkedInput source(fixtures::AsBytes(good), 16);
   ReadJpegSize(source);
   EXPECT_GT(source.Available().size(), 0u);
 }

@@ -4,8 +4,8 @@
 
 #include "PictureFixtures.h"
 #include "TempDir.h"
+#include "pictures/MeasurePicture.h"
 #include "pictures/PictureHolder.h"
-#include "pictures/PictureReaders.h"
 
 namespace kalivue {
 namespace {

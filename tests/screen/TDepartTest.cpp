@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "EventLoop.h"
 #include "ManualClock.h"
+#include "PictureFixtures.h"
 #include "about/TFap.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
@@ -22,14 +24,6 @@ namespace kalivue {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A 2 x 2 24-bit BMP: enough for the page writer to measure.
-void WriteBmp(const fs::path& path) {
-  const unsigned char bytes[] = {'B', 'M', 70, 0, 0,  0, 0, 0, 0,   0, 54, 0,   0, 0, 40, 0, 0,   0, 2, 0,   0, 0, 2, 0,
-                                 0,   0,   1,  0, 24, 0, 0, 0, 0,   0, 16, 0,   0, 0, 0,  0, 0,   0, 0, 0,   0, 0, 0, 0,
-                                 0,   0,   0,  0, 0,  0, 0, 0, 255, 0, 0,  255, 0, 0, 0,  0, 255, 0, 0, 255, 0, 0};
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
 
 class ShowScreen : public ::testing::Test {
  protected:
@@ -57,7 +51,10 @@ class ShowScreen : public ::testing::Test {
   void Start(int pictures, const char* soundFile = nullptr, bool lazyForms = false) {
     const fs::path folder = root_ / "pictures";
     fs::create_directories(folder);
-    for (int i = 0; i < pictures; ++i) WriteBmp(folder / (std::string(1, char('a' + i)) + ".bmp"));
+    // 2 x 2 bitmaps: enough for the page writer to measure.
+    for (int i = 0; i < pictures; ++i)
+      fixtures::WriteFile(folder / (std::string(1, char('a' + i)) + ".bmp"),
+                          fixtures::MakeBmp({.width = 2, .height = 2}));
     if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
     depart_ = std::make_unique<TDepart>(clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>());
@@ -74,9 +71,8 @@ class ShowScreen : public ::testing::Test {
       makeForms();
     }
     depart_->show();
-    for (int i = 0; i < 50 && (!depart_->Timer1().Enabled() || depart_->State().FirstPaint); ++i)
-      QApplication::processEvents();
-    QApplication::processEvents();  // the steps queued by the first paint
+    test::PumpUntil([&] { return depart_->Timer1().Enabled() && !depart_->State().FirstPaint; });
+    test::DeliverPosted();  // the steps queued by the first paint
     ASSERT_TRUE(depart_->Timer1().Enabled());
   }
 

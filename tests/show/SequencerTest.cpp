@@ -184,6 +184,30 @@ TEST_F(SequencerTest, OnePictureShowsAgainAtEveryTick) {
   EXPECT_EQ(state_.CurrentIndex, 0);
 }
 
+// A start at a given picture keeps the order and its wrap; the next start
+// (another folder) is from the beginning again, and an index FL does not hold
+// is the beginning.
+TEST_F(SequencerTest, StartAtAPictureThenOnInOrder) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow(1);
+  EXPECT_EQ(view_.prefetched, std::vector<std::string>{Path("b.bmp")});
+  clock_.Advance(100);
+  EXPECT_EQ(timer_.Interval(), 7000);
+  clock_.Advance(7000 + 7000);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "b.bmp", "c.bmp", "a.bmp"}));
+
+  sequencer_.ChangeFolder(folder_);
+  clock_.Advance(100);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+
+  for (const int outside : {3, -2}) {
+    timer_.SetEnabled(false);
+    sequencer_.StartShow(outside);
+    clock_.Advance(100);
+    EXPECT_EQ(Shown().back(), "a.bmp") << outside;
+  }
+}
+
 TEST_F(SequencerTest, NavigationWrapsBothWaysWithoutTransition) {
   AddPictures({"a.bmp", "b.bmp", "c.bmp"});
   sequencer_.StartShow();

@@ -2,16 +2,15 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QThread>
-#include <functional>
+#include <QTimer>
 #include <stdexcept>
 #include <string>
 
+#include "EventLoop.h"
 #include "SlidePageFixture.h"
 #include "view/PageView.h"
 
@@ -19,6 +18,7 @@ namespace kalivue {
 namespace {
 
 using test::PagePicture;
+using test::PumpUntil;
 using test::SlidePageText;
 using test::WriteFile;
 
@@ -26,25 +26,6 @@ constexpr QRgb kBlack = 0xff000000;
 constexpr QRgb kRed = 0xffff0000;
 constexpr QRgb kBlue = 0xff0000ff;
 constexpr QRgb kGreen = 0xff00ff00;
-
-// Runs the event loop until `done` holds; false after five seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 5000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
-
-// Lets queued results that are still on their way arrive.
-void Settle() {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class PageViewTest : public ::testing::Test {
  protected:
@@ -75,6 +56,13 @@ class PageViewTest : public ::testing::Test {
     return path;
   }
 
+  // Has `picture` decoded and its result handed to the view, which is not
+  // waiting for it and must leave the screen alone.
+  void DeliverDecoded(const std::string& picture) {
+    view_.Prefetch(picture, 80, 60);
+    ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{picture, QSize(80, 60)}) != nullptr; }));
+  }
+
   QImage Screen() { return view_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   QTemporaryDir dir_;
@@ -85,7 +73,7 @@ class PageViewTest : public ::testing::Test {
 TEST_F(PageViewTest, DrawsThePictureAtThePagesPlaceAndSizeOnBlack) {
   const std::string page = Page("page.htm", Picture("a.bmp", kRed, kBlue));
   view_.Navigate(page);
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   const QImage screen = Screen();
   // The picture's corners, stretched to 80 x 60 at (30, 20).
   EXPECT_EQ(screen.pixel(31, 21), kRed);
@@ -100,7 +88,7 @@ TEST_F(PageViewTest, DrawsThePictureAtThePagesPlaceAndSizeOnBlack) {
 
 TEST_F(PageViewTest, APageWithoutPictureIsBlackAtOnce) {
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   const std::string black = Path("black.htm");
   WriteFile(black, SlidePageText(std::nullopt, true));
   view_.Navigate(black);
@@ -114,7 +102,7 @@ TEST_F(PageViewTest, APictureThatDoesNotDecodeIsBlack) {
   const std::string broken = Path("broken.jpg");
   WriteFile(broken, "not a picture at all");
   view_.Navigate(Page("page.htm", broken));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   EXPECT_EQ(Screen().pixel(70, 50), kBlack);
 }
 
@@ -138,11 +126,11 @@ TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
   view_.SetTransitionClock([&now] { return now; });
   view_.SetTransitionKind(6);  // wipe right
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   EXPECT_FALSE(view_.InTransition());  // no line E: at once
 
   view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
   EXPECT_TRUE(view_.InTransition());
   EXPECT_EQ(view_.LastTransitionKind(), 6);
   EXPECT_EQ(Screen().pixel(40, 50), kRed);
@@ -152,7 +140,7 @@ TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
   EXPECT_EQ(screen.pixel(105, 50), kRed);
   EXPECT_EQ(screen.pixel(10, 50), kBlack);
   now = 2000;
-  ASSERT_TRUE(WaitFor([&] { return !view_.InTransition(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition(); }));
   screen = Screen();
   EXPECT_EQ(screen.pixel(40, 50), kBlue);
   EXPECT_EQ(screen.pixel(105, 50), kBlue);
@@ -163,12 +151,12 @@ TEST_F(PageViewTest, ANewPageMidTransitionStartsFromWhatIsOnScreen) {
   view_.SetTransitionClock([&now] { return now; });
   view_.SetTransitionKind(6);
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
   now = 1000;  // red on the right, blue on the left
   view_.Navigate(Page("c.htm", Picture("c.bmp", kGreen, kGreen), true));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 3; }));
   now = 1000;  // the new transition's clock: half way again
   const QImage screen = Screen();
   EXPECT_EQ(screen.pixel(40, 50), kGreen);
@@ -178,21 +166,21 @@ TEST_F(PageViewTest, ANewPageMidTransitionStartsFromWhatIsOnScreen) {
 }
 
 TEST_F(PageViewTest, ALaterPageReplacesOneStillLoading) {
-  const std::string a = Page("a.htm", Picture("a.bmp", kRed, kRed));
-  const std::string b = Page("b.htm", Picture("b.bmp", kBlue, kBlue));
-  view_.Navigate(a);
-  view_.Navigate(b);
-  ASSERT_TRUE(WaitFor([&] { return !view_.IsLoading(); }));
-  Settle();
+  const std::string red = Picture("a.bmp", kRed, kRed);
+  view_.Navigate(Page("a.htm", red));
+  view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue)));
+  ASSERT_TRUE(PumpUntil([&] { return !view_.IsLoading(); }));
+  DeliverDecoded(red);
   EXPECT_EQ(shown_, 1);
   EXPECT_EQ(Screen().pixel(70, 50), kBlue);
 }
 
 TEST_F(PageViewTest, StopCancelsLoading) {
-  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  const std::string red = Picture("a.bmp", kRed, kRed);
+  view_.Navigate(Page("a.htm", red));
   view_.Stop();
   EXPECT_FALSE(view_.IsLoading());
-  Settle();
+  DeliverDecoded(red);
   EXPECT_EQ(shown_, 0);
   EXPECT_EQ(Screen().pixel(70, 50), kBlack);
 }
@@ -202,9 +190,9 @@ TEST_F(PageViewTest, APrefetchedPictureShowsWithoutDecodingAgain) {
   const std::string bmp = Picture("b.bmp", kBlue, kBlue);
   const std::string b = Page("b.htm", bmp);
   view_.Navigate(a);
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   view_.Prefetch(bmp, 80, 60);
-  ASSERT_TRUE(WaitFor([&] { return view_.Cache().Ready(DecodeKey{bmp, QSize(80, 60)}) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{bmp, QSize(80, 60)}) != nullptr; }));
   const int decodes = view_.Cache().DecodesStarted();
 
   view_.Navigate(b);
@@ -237,16 +225,21 @@ TEST_F(PageViewTest, AnimatedPicturesPlayUntilTheirPageIsReplaced) {
   const std::string gif = Path("anim.gif");
   WriteFile(gif, TwoFrameGif());
   view_.Navigate(Page("a.htm", gif));
-  ASSERT_TRUE(WaitFor([&] { return shown_ == 1; }));
-  ASSERT_TRUE(WaitFor([&] { return Screen().pixel(70, 50) == kRed; }));
-  ASSERT_TRUE(WaitFor([&] { return Screen().pixel(70, 50) == kBlue; }));
-  ASSERT_TRUE(WaitFor([&] { return Screen().pixel(70, 50) == kRed; }));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kRed; }));
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kBlue; }));
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kRed; }));
 
-  const std::string black = Path("black.htm");
-  WriteFile(black, SlidePageText(std::nullopt, false));
-  view_.Navigate(black);
-  Settle();
-  EXPECT_EQ(Screen().pixel(70, 50), kBlack);
+  // A still picture where the frames were: one more frame would show on it.
+  view_.Navigate(Page("b.htm", Picture("b.bmp", kGreen, kGreen)));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  ASSERT_EQ(Screen().pixel(70, 50), kGreen);
+  // The next frame was due 50 ms after the last one; timers fire in the
+  // order they fall due, so this one comes after it.
+  bool frameDue = false;
+  QTimer::singleShot(3 * 50, [&] { frameDue = true; });
+  ASSERT_TRUE(PumpUntil([&] { return frameDue; }));
+  EXPECT_EQ(Screen().pixel(70, 50), kGreen);
 }
 
 class MenuWatcher : public QWidget {

@@ -18,18 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "../../decode/Fixtures.h"
+#include "PictureFixtures.h"
 
 namespace {
 
-using kalivue::test::BmpSpec;
-using kalivue::test::Bytes;
-using kalivue::test::GifFrame;
-using kalivue::test::JpegKind;
-using kalivue::test::MakeBmp;
-using kalivue::test::MakeGif;
-using kalivue::test::MakeJpeg;
-using kalivue::test::WriteFile;
+using kalivue::fixtures::BmpSpec;
+using kalivue::fixtures::GifFrame;
+using kalivue::fixtures::JpegKind;
+using kalivue::fixtures::MakeBmp;
+using kalivue::fixtures::MakeGif;
+using kalivue::fixtures::MakeJpeg;
+using kalivue::fixtures::WriteFile;
+using Bytes = std::string;
 
 constexpr int kW = 64, kH = 48;
 
@@ -65,14 +65,14 @@ uint32_t Colour(int i) {
 }
 
 void SetBigEndian16(Bytes* b, size_t at, unsigned v) {
-  (*b)[at] = static_cast<uint8_t>(v >> 8);
-  (*b)[at + 1] = static_cast<uint8_t>(v);
+  (*b)[at] = static_cast<char>(v >> 8);
+  (*b)[at + 1] = static_cast<char>(v);
 }
 
 // Sets the size in a JPEG's frame header.
 Bytes WithJpegSize(Bytes jpeg, unsigned width, unsigned height) {
   for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2)) {
+    if (jpeg[i] == '\xff' && (jpeg[i + 1] == '\xc0' || jpeg[i + 1] == '\xc2')) {
       SetBigEndian16(&jpeg, i + 5, height);
       SetBigEndian16(&jpeg, i + 7, width);
       break;
@@ -82,7 +82,7 @@ Bytes WithJpegSize(Bytes jpeg, unsigned width, unsigned height) {
 }
 
 Bytes WithLittleEndian(Bytes b, size_t at, uint32_t v, int size) {
-  for (int k = 0; k < size; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+  for (int k = 0; k < size; ++k) b[at + static_cast<size_t>(k)] = static_cast<char>(v >> (8 * k));
   return b;
 }
 
@@ -155,7 +155,7 @@ void Pictures(const std::string& folder) {
   add("empty.jpg", {}, "survives");  // an empty picture at the previous size
   add("empty.gif", {}, "message ^Premature end of data\\.$");
   add("empty.bmp", {}, "survives");
-  add("png-inside.jpg", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}, jpegError);
+  add("png-inside.jpg", Bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), jpegError);
   add("jpeg-inside.gif", Jpeg(blue), "message ^Invalid GIF signature\\.$");
   add("gif-inside.bmp", Gif(blue), "message ^Image bitmap incorrecte\\.$");
   add("bmp-inside.jpg", Bmp(blue), jpegError);
@@ -209,7 +209,7 @@ void Pictures(const std::string& folder) {
   core.headerSize = 12;
   core.bits = 24;
   BmpSpec topDown;
-  topDown.topDown = true;
+  topDown.height = -1;  // top-down
   BmpSpec v5;
   v5.headerSize = 124;
   const Variant variants[] = {
@@ -252,15 +252,15 @@ int Many(const std::string& folder, long count) {
 // A WAV of `seconds` of a 440 Hz square wave, 8 kHz mono 16-bit.
 Bytes Wav(int seconds) {
   const uint32_t rate = 8000, samples = rate * static_cast<uint32_t>(seconds), data = samples * 2;
-  Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+  Bytes b("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24);
   auto put = [&b](uint32_t v, int size) {
-    for (int k = 0; k < size; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    for (int k = 0; k < size; ++k) b.push_back(static_cast<char>(v >> (8 * k)));
   };
   put(rate, 4);
   put(rate * 2, 4);
   put(2, 2);
   put(16, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  b += "data";
   put(data, 4);
   for (uint32_t i = 0; i < samples; ++i) put((i / 9) % 2 ? 0x2000 : 0xe000, 2);
   return WithLittleEndian(b, 4, static_cast<uint32_t>(b.size() - 8), 4);

@@ -1,0 +1,67 @@
+#include "pictures/DecodePicture.h"
+
+#include <optional>
+#include <vector>
+
+#include "pictures/Bmp.h"
+#include "pictures/ByteInput.h"
+#include "pictures/Gif.h"
+#include "pictures/Jpeg.h"
+#include "pictures/PictureFormat.h"
+
+namespace kalivue {
+
+namespace {
+
+// Larger targets are not a screen: refuse rather than allocate gigabytes.
+constexpr int kMaxTargetSide = 32768;
+constexpr long kMaxTargetPixels = 128L * 1024 * 1024;
+
+bool ValidTarget(QSize target) {
+  return target.width() > 0 && target.height() > 0 && target.width() <= kMaxTargetSide &&
+         target.height() <= kMaxTargetSide && static_cast<long>(target.width()) * target.height() <= kMaxTargetPixels;
+}
+
+DecodedPicture Decode(ByteInput& input, std::optional<PictureFormat> byExtension, QSize target,
+                      const std::atomic<bool>* cancel) {
+  if (!ValidTarget(target)) return {};
+  std::optional<PictureFormat> format = SniffFormat(input.Available());
+  if (!format) format = byExtension;
+  if (!format) return {};
+  DecodedPicture picture;
+  switch (*format) {
+    case PictureFormat::kJpeg: picture = DecodeJpeg(input, target, cancel); break;
+    case PictureFormat::kGif: {
+      std::vector<unsigned char> bytes;
+      input.ReadRest(&bytes);
+      picture = DecodeGif(std::move(bytes), target, cancel);
+      break;
+    }
+    case PictureFormat::kBmp: picture = DecodeBmp(input, target, cancel); break;
+  }
+  if (Cancelled(cancel)) return {};
+  return picture;
+}
+
+}  // namespace
+
+DecodedPicture DecodePictureBytes(std::span<const unsigned char> bytes, QSize target, const std::atomic<bool>* cancel) {
+  try {
+    MemoryInput input(bytes);
+    return Decode(input, std::nullopt, target, cancel);
+  } catch (...) {
+    return {};
+  }
+}
+
+DecodedPicture DecodePicture(const std::string& path, QSize target, const std::atomic<bool>* cancel) {
+  try {
+    std::optional<FileInput> input = FileInput::Open(path);
+    if (!input) return {};
+    return Decode(*input, FormatOfExtension(path), target, cancel);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace kalivue

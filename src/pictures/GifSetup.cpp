@@ -1,0 +1,40 @@
+#include "pictures/GifSetup.h"
+
+#include <algorithm>
+
+namespace kalivue::gif {
+
+Reader::Reader(ByteInput* input) : source_{input, false} { gif_ = DGifOpen(&source_, ReadFromInput, &openError_); }
+
+Reader::~Reader() {
+  if (gif_ != nullptr) {
+    int ignored = 0;
+    DGifCloseFile(gif_, &ignored);
+  }
+}
+
+int Reader::ReadFromInput(GifFileType* gif, GifByteType* into, int size) {
+  auto* source = static_cast<Source*>(gif->UserData);
+  const auto wanted = static_cast<std::size_t>(std::max(size, 0));
+  const std::size_t got = source->input->Read(into, wanted);
+  if (got < wanted) source->ended = true;
+  return static_cast<int>(got);
+}
+
+std::string Message(int error) {
+  switch (error) {
+    case D_GIF_ERR_NOT_GIF_FILE: return "Invalid GIF signature";
+    case D_GIF_ERR_READ_FAILED:
+    case D_GIF_ERR_EOF_TOO_SOON: return "Premature end of data";
+    case D_GIF_ERR_NO_SCRN_DSCR: return "Invalid screen descriptor";
+    case D_GIF_ERR_NO_IMAG_DSCR: return "Invalid image descriptor";
+    case D_GIF_ERR_NO_COLOR_MAP: return "No color map";
+    case D_GIF_ERR_WRONG_RECORD: return "Unknown block type";
+    case D_GIF_ERR_DATA_TOO_BIG: return "Image data too large";
+    case D_GIF_ERR_NOT_ENOUGH_MEM: return "Out of memory";
+    case D_GIF_ERR_IMAGE_DEFECT: return "Invalid image data";
+    default: return "Invalid GIF data (error " + std::to_string(error) + ")";
+  }
+}
+
+}  // namespace kalivue::gif

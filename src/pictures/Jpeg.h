@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+
+#include <QSize>
+
+#include "pictures/ByteInput.h"
+#include "pictures/DecodedPicture.h"
+#include "pictures/Picture.h"
+
+namespace kalivue {
+
+// The frame header's size; reads the markers up to the first scan only,
+// passing over the others unread. 0 bytes give 0 x 0. Throws PictureError
+// "Erreur JPEG #NN" with libjpeg's message code.
+PictureSize ReadJpegSize(ByteInput& input);
+
+// The DCT scale M (decoding at M/8) with the smallest output that still
+// covers `target` in both dimensions; 8 when even full size does not.
+int PickJpegScale(int width, int height, QSize target);
+
+// Decodes a JPEG at the picked DCT scale and reduces it to `target` while
+// it streams, so the full picture is never held. A file cut short or damaged
+// keeps the rows that decoded before the damage; the rest is black.
+// Progressive files need libjpeg's whole coefficient buffer; above
+// kJpegMemoryCap they fail (null image). Any thread.
+DecodedPicture DecodeJpeg(ByteInput& input, QSize target, const std::atomic<bool>* cancel);
+
+constexpr long kJpegMemoryCap = 320L * 1024 * 1024;
+
+}  // namespace kalivue

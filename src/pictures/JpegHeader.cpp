@@ -1,0 +1,49 @@
+#include <cstring>
+#include <string>
+
+#include "pictures/Jpeg.h"
+#include "pictures/JpegSetup.h"
+
+namespace kalivue {
+
+namespace {
+
+struct HeaderResult {
+  bool ok = false;
+  int messageCode = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+};
+
+// Plain C style on purpose: longjmp may land here.
+void ReadHeader(ByteInput* input, HeaderResult* result) {
+  jpeg_decompress_struct info;
+  jpeg::ErrorManager errors;
+  jpeg::SourceManager source;
+  std::memset(&info, 0, sizeof info);
+  std::memset(&source, 0, sizeof source);
+  if (setjmp(errors.jump) != 0) {
+    result->ok = false;
+    result->messageCode = errors.pub.msg_code;
+    jpeg_destroy_decompress(&info);
+    return;
+  }
+  jpeg::Create(&info, &errors, &source, input, nullptr);
+  jpeg_read_header(&info, TRUE);
+  result->ok = true;
+  result->width = info.image_width;
+  result->height = info.image_height;
+  jpeg_destroy_decompress(&info);
+}
+
+}  // namespace
+
+PictureSize ReadJpegSize(ByteInput& input) {
+  if (input.Available().empty()) return {};
+  HeaderResult result;
+  ReadHeader(&input, &result);
+  if (!result.ok) throw PictureError("Erreur JPEG #" + std::to_string(result.messageCode));
+  return {static_cast<int>(result.width), static_cast<int>(result.height)};
+}
+
+}  // namespace kalivue

@@ -1,0 +1,41 @@
+#pragma once
+
+// libjpeg set-up shared by the header reader and the decoder.
+#include <atomic>
+#include <csetjmp>
+// jpeglib.h uses FILE and size_t without declaring them: <cstdio> stays in a
+// block of its own, before it, where sorting the includes cannot move it.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "pictures/ByteInput.h"
+
+namespace kalivue::jpeg {
+
+// libjpeg's default error_exit ends the process; ours jumps back to the
+// caller's setjmp on `jump`. Nothing with a destructor may live in the
+// frames it jumps over. Warnings are not errors and are not printed; the
+// two that say the data stopped short are noted.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  bool dataEnded;  // the entropy-coded data stopped short (a marker or the end of the file)
+};
+
+// Feeds libjpeg the input's own chunks without copying them; passes over
+// markers it does not need (thumbnails, metadata) by skipping.
+struct SourceManager {
+  jpeg_source_mgr pub;
+  ByteInput* input;
+  const std::atomic<bool>* cancel;  // once set, the data ends
+  bool ended;                       // the data ran out (or the decode was cancelled)
+};
+
+// Points `info` at both managers and creates the decompressor; the caller
+// has called setjmp(errors->jump) first and calls jpeg_destroy_decompress
+// at the end, on every path.
+void Create(jpeg_decompress_struct* info, ErrorManager* errors, SourceManager* source, ByteInput* input,
+            const std::atomic<bool>* cancel);
+
+}  // namespace kalivue::jpeg

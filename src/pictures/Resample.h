@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+
+namespace kalivue {
+
+// Which source samples make one output sample, and how much each counts.
+// Reduction uses a tent filter two output pixels wide (an area average
+// weighted towards the centre, so a 24 MP photo shows no moire at screen
+// size); enlargement interpolates linearly.
+struct Taps {
+  std::vector<int> start;   // first source index of each output index
+  std::vector<int> count;   // how many source indexes follow it
+  std::vector<int> offset;  // where its weights begin in `weight`
+  std::vector<float> weight;
+  int maxCount = 0;
+};
+Taps MakeTaps(int source, int target);
+
+// Streams a picture's rows, top to bottom (or bottom to top), into an opaque
+// RGB32 image of a fixed size, so that a decoder never holds the full-size
+// picture: it keeps one source row and a few output rows. Rows that never
+// arrive (a file cut short) stay black. One thread at a time.
+class RowResampler {
+ public:
+  // `out` must be RGB32, already black, and outlive the resampler.
+  RowResampler(int sourceWidth, int sourceHeight, QImage* out, bool bottomUp = false);
+
+  // One source row of `sourceWidth` pixels 0x??RRGGBB (the top byte is
+  // ignored); nullptr stands for a black row.
+  void PushRow(const uint32_t* row);
+  // Writes the output rows that the pushed rows reach; the rest stays black.
+  void Finish();
+  int RowsPushed() const { return pushed_; }
+
+ private:
+  void Horizontal(const uint32_t* row, float* out) const;
+  void EmitReady(bool finishing);
+  void Emit(int y, const float* values);
+  void CopyRow(int y, const uint32_t* row);
+  float* Slot(int i) { return &slots_[static_cast<size_t>(i % slotCount_) * rowFloats_]; }
+
+  int sourceWidth_;
+  int sourceHeight_;
+  QImage* out_;
+  bool bottomUp_;
+  Taps h_;
+  Taps v_;
+  bool pull_;  // few taps per output row: keep source rows, else accumulate output rows
+  bool copy_;  // same size: rows go straight to the output
+  int slotCount_ = 0;
+  size_t rowFloats_ = 0;
+  std::vector<float> slots_;
+  std::vector<float> hrow_;
+  std::vector<float> sum_;
+  int pushed_ = 0;
+  int nextY_ = 0;    // first output row not yet written
+  int openedY_ = 0;  // output rows below this one have an accumulator (push mode)
+};
+
+}  // namespace kalivue

@@ -1,0 +1,135 @@
+#include "app/CommandLine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+namespace kalivue {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine Parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "kalivue");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  CommandLineTest() {
+    std::ofstream(root_ + "/b.jpg") << "x";
+    mkdir((root_ + "/sub").c_str(), 0700);
+  }
+  QTemporaryDir dir_;
+  std::string root_ = dir_.path().toStdString();
+};
+
+TEST_F(CommandLineTest, WhatToShow) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string folder, picture;
+    bool platformGiven;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", "", false},
+      {{root_}, root_, "", false},
+      {{root_ + "/sub/"}, root_ + "/sub/", "", false},
+      {{root_ + "/b.jpg"}, root_, "b.jpg", false},
+      {{"--", root_}, root_, "", false},
+      // Qt's own options pass, whatever their spelling, before or after.
+      {{"-platform", "offscreen", root_}, root_, "", true},
+      {{root_, "--platform=offscreen", "-reverse"}, root_, "", true},
+      {{"-style", "fusion", "-display", ":7"}, "", "", false},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    const std::string label = c.arguments.empty() ? "(none)" : c.arguments.front();
+    EXPECT_EQ(line.action, Action::Show) << label << ": " << line.text;
+    EXPECT_EQ(line.folder, c.folder) << label;
+    EXPECT_EQ(line.picture, c.picture) << label;
+    EXPECT_EQ(line.platformGiven, c.platformGiven) << label;
+  }
+}
+
+TEST_F(CommandLineTest, AFileInTheWorkingFolderIsShownFromThere) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  const CommandLine line = Parse({"b.jpg"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(line.folder, ".");
+  EXPECT_EQ(line.picture, "b.jpg");
+}
+
+TEST_F(CommandLineTest, AFolderNameThatIsNotUtf8KeepsItsBytes) {
+  const std::string odd = root_ + "/caf\xe9";
+  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+  const CommandLine line = Parse({odd});
+  EXPECT_EQ(line.action, Action::Show) << line.text;
+  EXPECT_EQ(line.folder, odd);
+  // Qt cannot spell this name to remove it.
+  rmdir(odd.c_str());
+}
+
+TEST_F(CommandLineTest, HelpAndVersion) {
+  for (const char* option : {"--help", "-h", "--help-all"}) {
+    const CommandLine line = Parse({option, "/nowhere"});
+    EXPECT_EQ(line.action, Action::PrintHelp) << option;
+    EXPECT_NE(line.text.find("Usage: kalivue [options] [FOLDER|FILE]"), std::string::npos) << line.text;
+    const bool listsQtOptions = line.text.find("-platform") != std::string::npos;
+    EXPECT_EQ(listsQtOptions, std::string(option) == "--help-all") << option;
+  }
+  EXPECT_NE(Parse({"--help-all"}).text.find("  -platform <value>\n"), std::string::npos);
+  for (const char* option : {"--version", "-v"}) {
+    const CommandLine line = Parse({option});
+    EXPECT_EQ(line.action, Action::PrintVersion) << option;
+    EXPECT_EQ(line.text.rfind("kalivue ", 0), 0u) << line.text;
+  }
+}
+
+TEST_F(CommandLineTest, MistakesGiveOneLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "Unknown option 'bogus'"},
+      {{"-x"}, "Unknown option 'x'"},
+      {{root_, root_}, "one folder at most, 2 given"},
+      {{root_ + "/missing"}, "'" + root_ + "/missing' does not exist"},
+      {{root_ + "/b.jpg/"}, "Not a directory"},
+      {{""}, "the folder name is empty"},
+      {{"-platform"}, "Missing value after '-platform'"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    EXPECT_EQ(line.action, Action::Fail) << c.arguments.front();
+    EXPECT_EQ(line.text.rfind("kalivue: ", 0), 0u) << line.text;
+    EXPECT_NE(line.text.find(c.says), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find('\n'), line.text.size() - 1) << line.text;
+  }
+}
+
+TEST_F(CommandLineTest, AFolderThatCannotBeReadIsAMistake) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder; the real-window test runs this as nobody";
+  const std::string locked = root_ + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0), 0);
+  std::ofstream(root_ + "/sub/c.jpg") << "x";
+  chmod((root_ + "/sub").c_str(), 0600);
+  EXPECT_EQ(Parse({locked}).action, Action::Fail);
+  const CommandLine line = Parse({root_ + "/sub/c.jpg"});
+  EXPECT_EQ(line.action, Action::Fail);
+  EXPECT_NE(line.text.find("cannot"), std::string::npos) << line.text;
+  chmod((root_ + "/sub").c_str(), 0700);
+}
+
+}  // namespace
+}  // namespace kalivue
