@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* name : {"bmp", "gif", "jpeg", "page"}) fs::create_directories(root / name);
+  for (const char* name : {"bmp", "gif", "jpeg", "exif", "page"}) fs::create_directories(root / name);
 
   WriteFile(root / "bmp/core", MakeBmp({.headerSize = 12, .width = 3, .height = 2}));
   WriteFile(root / "bmp/info8", MakeBmp({.width = 5, .height = 3, .bits = 8, .colorsUsed = 4}));
@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
   WriteFile(root / "gif/animated", MakeGif({.screenWidth = 6, .screenHeight = 6, .frames = 2, .extensions = true}));
   WriteFile(root / "gif/local", MakeGif({.screenWidth = 3, .screenHeight = 3, .localColorMap = true, .gif87 = true}));
   WriteFile(root / "jpeg/baseline", MakeJpeg({.width = 8, .height = 8}));
+  WriteFile(root / "jpeg/oriented", MakeJpeg({.width = 8, .height = 16, .exif = MakeExif({.value = 6})}));
+  WriteFile(root / "exif/intel", MakeExif({.value = 6}));
+  WriteFile(root / "exif/motorola", MakeExif({.bigEndian = true, .value = 8}));
   WriteFile(root / "jpeg/grey-progressive",
             MakeJpeg({.width = 9, .height = 3, .colours = fixtures::JpegColours::kGrey, .progressive = true}));
 

@@ -144,6 +144,27 @@ std::string MakeBmp(BmpSpec layout, int width, int height, PixelAt pixel) {
   return MakeBmp(layout);
 }
 
+std::string MakeExif(const ExifSpec& layout) {
+  std::string out("Exif\0\0", 6);
+  const auto u16 = [&](std::uint32_t v) {
+    const char high = static_cast<char>((v >> 8) & 0xFF), low = static_cast<char>(v & 0xFF);
+    out += layout.bigEndian ? high : low;
+    out += layout.bigEndian ? low : high;
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    u16(layout.bigEndian ? v >> 16 : v & 0xFFFF);
+    u16(layout.bigEndian ? v & 0xFFFF : v >> 16);
+  };
+  out += layout.bigEndian ? "MM" : "II";
+  u16(42);
+  u32(layout.ifdOffset);
+  u16(layout.entries);
+  u16(0x010F), u16(2), u32(4), out.append("ABC\0", 4);  // Make, an ASCII value held in the entry
+  u16(0x0112), u16(layout.type), u32(layout.count), u16(layout.value), u16(0);
+  u32(layout.nextIfd);
+  return out;
+}
+
 std::string MakeJpeg(const JpegSpec& layout) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
@@ -168,6 +189,10 @@ std::string MakeJpeg(const JpegSpec& layout) {
   jpeg_set_quality(&info, layout.quality, TRUE);
   if (layout.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
+  if (!layout.exif.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(layout.exif.data()),
+                      static_cast<unsigned>(layout.exif.size()));
+  }
   if (layout.metadataBytes > 0) {
     std::vector<JOCTET> metadata(layout.metadataBytes, 0x5A);
     std::memcpy(metadata.data(), "Exif\0\0", layout.metadataBytes < 6 ? layout.metadataBytes : 6);
