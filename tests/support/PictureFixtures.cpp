@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -356,6 +357,93 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// GIF's LZW, as giflib and browsers read it: after each code the table
+// grows by one (the decoder learns that entry one code later), codes widen
+// when the table's last code needs another bit, and a clear follows the
+// code that fills the table.
+std::string LzwCompress(int codeSize, const std::vector<int>& indexes) {
+  const int clear = 1 << codeSize;
+  int width = codeSize + 1;
+  int last = clear + 1;  // the table's last code
+  std::map<std::pair<int, int>, int> table;
+  std::string data;
+  std::uint32_t bits = 0;
+  int count = 0;
+  const auto put = [&](int code) {
+    bits |= static_cast<std::uint32_t>(code) << count;
+    for (count += width; count >= 8; count -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+  };
+  // False when the table was full and is cleared.
+  const auto grow = [&] {
+    ++last;
+    if (last == 1 << width && width < 12) ++width;
+    if (last < 4095) return true;
+    put(clear);
+    width = codeSize + 1;
+    last = clear + 1;
+    table.clear();
+    return false;
+  };
+  put(clear);
+  int prefix = indexes.empty() ? 0 : indexes[0];
+  for (std::size_t i = 1; i < indexes.size(); ++i) {
+    const auto found = table.find({prefix, indexes[i]});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    put(prefix);
+    if (grow()) table[{prefix, indexes[i]}] = last;
+    prefix = indexes[i];
+  }
+  put(prefix);
+  grow();
+  put(clear + 1);
+  if (count > 0) data += static_cast<char>(bits & 0xFF);
+  return data;
+}
+
+}  // namespace
+
+std::string MakeWideCodeGif(int width, int height, int codeSize, const std::vector<std::uint32_t>& palette,
+                            const std::function<int(int x, int y)>& index) {
+  int tableBits = 1;
+  while ((1u << tableBits) < palette.size() && tableBits < 8) ++tableBits;
+  std::string out = "GIF89a";
+  Put16(out, static_cast<std::uint32_t>(width));
+  Put16(out, static_cast<std::uint32_t>(height));
+  out += static_cast<char>(0x80 | (tableBits - 1));  // a global colour table of 2^tableBits entries
+  out += '\0';
+  out += '\0';
+  for (int i = 0; i < 1 << tableBits; ++i) {
+    const std::uint32_t c = static_cast<std::size_t>(i) < palette.size() ? palette[static_cast<std::size_t>(i)] : 0;
+    out += static_cast<char>(c >> 16 & 0xFF);
+    out += static_cast<char>(c >> 8 & 0xFF);
+    out += static_cast<char>(c & 0xFF);
+  }
+  out += ',';
+  Put32(out, 0);  // left, top
+  Put16(out, static_cast<std::uint32_t>(width));
+  Put16(out, static_cast<std::uint32_t>(height));
+  out += '\0';
+  out += static_cast<char>(codeSize);
+
+  std::vector<int> indexes;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) indexes.push_back(index(x, y));
+  const std::string data = LzwCompress(codeSize, indexes);
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::string block = data.substr(at, 255);
+    out += static_cast<char>(block.size());
+    out += block;
+  }
+  out += '\0';
+  out += ';';
+  return out;
 }
 
 }  // namespace kalivue::fixtures

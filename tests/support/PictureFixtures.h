@@ -101,6 +101,12 @@ std::string MakeGif(const GifSpec& layout);
 std::string MakeGif(int screenWidth, int screenHeight, const std::vector<std::uint32_t>& palette,
                     const std::vector<GifFrame>& frames, int loop = -1);
 
+// A GIF89a of one frame whose LZW minimum code size is `codeSize` (2 to
+// 11; giflib writes 8 at most), compressed by our own LZW encoder. Indexes
+// (below 2^codeSize) may pass the palette's size (2 to 256 entries).
+std::string MakeWideCodeGif(int width, int height, int codeSize, const std::vector<std::uint32_t>& palette,
+                            const std::function<int(int x, int y)>& index);
+
 inline std::span<const unsigned char> AsBytes(const std::string& bytes) {
   return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
