@@ -11,14 +11,16 @@ mkdir "$pictures"
 
 # upright TOP_LEFT TOP_RIGHT BOTTOM_LEFT BOTTOM_RIGHT: the screen shows a
 # 800 x 1200 picture fitted to 1024 x 768 (512 x 768 from x = 256) with these
-# quadrant colours, and black beside it.
+# quadrant colours, from the top of the screen to its bottom, and black
+# beside it.
 upright() {
   local file=$work/probe.png
   import -display "$DISPLAY" -window root "$file"
   near "$(pixel "$file" 384 192)" "$1" && near "$(pixel "$file" 640 192)" "$2" &&
     near "$(pixel "$file" 384 576)" "$3" && near "$(pixel "$file" 640 576)" "$4" &&
     near "$(pixel "$file" 260 576)" "$3" && near "$(pixel "$file" 764 576)" "$4" &&
-    near "$(pixel "$file" 251 576)" 0,0,0 && near "$(pixel "$file" 773 576)" 0,0,0
+    near "$(pixel "$file" 251 576)" 0,0,0 && near "$(pixel "$file" 773 576)" 0,0,0 &&
+    near "$(pixel "$file" 384 3)" "$1" && near "$(pixel "$file" 640 764)" "$4"
 }
 red=255,0,0 green=0,255,0 blue=0,0,255 yellow=255,255,0
 
