@@ -22,7 +22,7 @@ class TiffBytes {
     return offset <= bytes_.size() && size <= bytes_.size() - offset;
   }
   std::uint16_t U16(std::size_t at) const {
-    const unsigned char *p = bytes_.data() + at;
+    const unsigned char* p = bytes_.data() + at;
     return bigEndian_ ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
   }
   std::uint32_t U32(std::size_t at) const {
