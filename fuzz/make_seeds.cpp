@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* name : {"bmp", "gif", "jpeg", "page"}) fs::create_directories(root / name);
+  for (const char* name : {"bmp", "gif", "jpeg", "exif", "gif_lzw", "page"}) fs::create_directories(root / name);
 
   WriteFile(root / "bmp/core", MakeBmp({.headerSize = 12, .width = 3, .height = 2}));
   WriteFile(root / "bmp/info8", MakeBmp({.width = 5, .height = 3, .bits = 8, .colorsUsed = 4}));
@@ -27,7 +27,16 @@ int main(int argc, char** argv) {
   WriteFile(root / "gif/plain", MakeGif({.screenWidth = 4, .screenHeight = 3}));
   WriteFile(root / "gif/animated", MakeGif({.screenWidth = 6, .screenHeight = 6, .frames = 2, .extensions = true}));
   WriteFile(root / "gif/local", MakeGif({.screenWidth = 3, .screenHeight = 3, .localColorMap = true, .gif87 = true}));
+  const std::string wide = MakeWideCodeGif(9, 7, 11, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                                           [](int x, int y) { return (x * y) % 5 == 0 ? 300 : (x + y) % 4; });
+  WriteFile(root / "gif/wide-code", wide);
+  // The sub-blocks follow the 13-byte header, 4 palette entries, the image
+  // descriptor and the code size; gif_lzw reads 9 + 2 as the code size.
+  WriteFile(root / "gif_lzw/wide-code", "\x02" + wide.substr(13 + 12 + 10 + 1));
   WriteFile(root / "jpeg/baseline", MakeJpeg({.width = 8, .height = 8}));
+  WriteFile(root / "jpeg/oriented", MakeJpeg({.width = 8, .height = 16, .exif = MakeExif({.value = 6})}));
+  WriteFile(root / "exif/intel", MakeExif({.value = 6}));
+  WriteFile(root / "exif/motorola", MakeExif({.bigEndian = true, .value = 8}));
   WriteFile(root / "jpeg/grey-progressive",
             MakeJpeg({.width = 9, .height = 3, .colours = fixtures::JpegColours::kGrey, .progressive = true}));
 

@@ -12,7 +12,7 @@ fi
 build=$1
 seconds=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-targets=(bmp gif jpeg page decode_bmp decode_gif decode_jpeg)
+targets=(bmp gif jpeg exif gif_lzw page decode_bmp decode_gif decode_jpeg)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null

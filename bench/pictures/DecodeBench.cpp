@@ -5,6 +5,9 @@
 // (KALIVUE_BENCH_PHOTOS names a folder to make them in and keep instead).
 // Both sides are timed in CPU time, ours on the decoding thread and djpeg's
 // from its rusage, so that other load on the machine does not skew the ratio.
+// DecodeOriented times the 24 MP photo with an EXIF orientation of 1 and of
+// 6 (stored sideways): the same stored pixels to the same 1920 x 1080 of
+// them, so the difference is the cost of turning the result upright.
 // With --compare FILE... it times given files instead (see Compare).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -21,6 +24,7 @@
 #include <map>
 #include <string>
 
+#include "PictureFixtures.h"
 #include "pictures/DecodePicture.h"
 #include "pictures/Jpeg.h"
 #include "pictures/MeasurePicture.h"
@@ -84,6 +88,35 @@ void DecodeToScreen(benchmark::State& state) {
   }
 }
 
+// The 24 MP photo with an APP1 Exif segment naming `orientation` after SOI.
+std::string OrientedPhotoPath(int orientation) {
+  const std::filesystem::path path = Folder() / ("photo24-orientation" + std::to_string(orientation) + ".jpg");
+  if (!std::filesystem::exists(path)) {
+    const std::string photo = kalivue::fixtures::ReadFile(PhotoPath(24));
+    const std::string exif =
+        kalivue::fixtures::MakeExif({.bigEndian = true, .value = static_cast<std::uint16_t>(orientation)});
+    const std::size_t length = exif.size() + 2;
+    const std::string segment =
+        std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + exif;
+    kalivue::fixtures::WriteFile(path.string(), photo.substr(0, 2) + segment + photo.substr(2));
+  }
+  return path.string();
+}
+
+void DecodeOriented(benchmark::State& state) {
+  const int orientation = static_cast<int>(state.range(0));
+  const std::string path = OrientedPhotoPath(orientation);
+  // Upright, the 6000 x 4000 photo stored sideways is 4000 x 6000.
+  const QSize target = orientation >= 5 ? kScreen.transposed() : kScreen;
+  for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    kalivue::DecodedPicture picture = kalivue::DecodePicture(path, target);
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+    if (picture.image.size() != target) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(picture.image.constBits());
+  }
+}
+
 void Djpeg(benchmark::State& state) {
   const int megapixels = static_cast<int>(state.range(0));
   const std::string path = PhotoPath(megapixels);
@@ -112,6 +145,7 @@ void Cases(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(DecodeToScreen)->Apply(Cases);
 BENCHMARK(Djpeg)->Apply(Cases);
+BENCHMARK(DecodeOriented)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -42,13 +43,17 @@ struct BmpHeader {
   std::uint64_t pixelStart = 0;
 
   bool Rle() const { return compression == kBmpRle8 || compression == kBmpRle4; }
+  // The entries the pixels can name: a longer table is passed over.
+  std::uint64_t PaletteEntries() const { return bits <= 8 ? std::min(tableEntries, std::uint64_t{1} << bits) : 0; }
 };
 
 enum class BmpFault { kNone, kEmpty, kCutShort, kMalformed };
 
 // Reads the file header, the info header (core, OS/2 2.x, info with or
 // without masks, v4, v5) and the masks that follow an info header, and
-// stops at the colour table. kEmpty for no bytes at all.
+// stops at the colour table. kEmpty for no bytes at all; kCutShort too when
+// the palette the pixels use runs into the pixel data (the file does not
+// hold as many entries as the header claims).
 BmpFault ParseBmpHeader(ByteInput& input, BmpHeader* header);
 
 // The size by ParseBmpHeader, making sure the colour table and the pixel

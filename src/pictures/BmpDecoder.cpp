@@ -57,7 +57,7 @@ bool ReadHeader(ByteInput& input, Header* h) {
   }
   uint64_t position = h->tableStart;
   if (h->bits <= 8) {
-    const uint64_t read = std::min<uint64_t>(h->tableEntries, uint64_t{1} << h->bits);
+    const uint64_t read = h->PaletteEntries();
     std::vector<uint8_t> raw(static_cast<size_t>(read * h->entrySize));
     if (!input.ReadExactly(raw.data(), raw.size())) return false;
     position += raw.size();

@@ -107,6 +107,7 @@ BmpFault ParseBmpHeader(ByteInput& input, BmpHeader* h) {
   h->tableStart = kFileHeaderSize + size + maskBytes;
   const std::uint64_t tableEnd = h->tableStart + h->tableEntries * h->entrySize;
   h->pixelStart = pixelOffset >= h->tableStart ? pixelOffset : tableEnd;
+  if (h->tableStart + h->PaletteEntries() * h->entrySize > h->pixelStart) return BmpFault::kCutShort;
   return BmpFault::kNone;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pictures/Gif.h"
+#include "pictures/GifLzw.h"
 #include "pictures/GifSetup.h"
 #include "pictures/Resample.h"
 
@@ -19,6 +20,7 @@ struct FrameHeader {
   int transparent = NO_TRANSPARENT_COLOR;
   int delayMs = 100;
   const ColorMapObject* colors = nullptr;
+  int wideCodeSize = 0;  // above 8: giflib refused the image, our LZW decodes it
 };
 
 // One pass over the file through giflib; always closes its handle.
@@ -37,7 +39,12 @@ class GifStream {
       GifRecordType type = UNDEFINED_RECORD_TYPE;
       if (DGifGetRecordType(gif_, &type) == GIF_ERROR) return false;
       if (type == IMAGE_DESC_RECORD_TYPE) {
-        if (DGifGetImageDesc(gif_) == GIF_ERROR) return false;
+        frame->wideCodeSize = 0;
+        if (DGifGetImageDesc(gif_) == GIF_ERROR) {
+          // giflib has read the whole descriptor when the code size is all it refuses.
+          frame->wideCodeSize = reader_.RefusedWideCodeSize();
+          if (frame->wideCodeSize == 0) return false;
+        }
         const GifImageDesc& desc = gif_->Image;
         frame->left = desc.Left;
         frame->top = desc.Top;
@@ -69,7 +76,8 @@ class GifStream {
     }
   }
 
-  bool SkipImageData() {
+  bool SkipImageData(const FrameHeader& frame) {
+    if (frame.wideCodeSize > 0) return WideLzw(frame)->Finish();
     int codeSize = 0;
     GifByteType* block = nullptr;
     if (DGifGetCode(gif_, &codeSize, &block) == GIF_ERROR) return false;
@@ -77,6 +85,11 @@ class GifStream {
       if (DGifGetCodeNext(gif_, &block) == GIF_ERROR) return false;
     }
     return true;
+  }
+
+  // Our decoder of the image giflib refused, reading on from where it stopped.
+  std::unique_ptr<gif::WideLzwReader> WideLzw(const FrameHeader& frame) {
+    return std::make_unique<gif::WideLzwReader>(&input_, frame.wideCodeSize);
   }
 
  private:
@@ -170,7 +183,7 @@ class GifPlayer : public Animation {
         screenHeight = frame.top + frame.height;
       }
       ++frames_;
-      if (!scan.SkipImageData()) break;
+      if (!scan.SkipImageData(frame)) break;
     }
     if (frames_ == 0 || screenWidth <= 0 || screenHeight <= 0 || Cancelled(cancel)) return false;
     // Browsers play a NETSCAPE2.0 count of n as n repeats after the first play.
@@ -245,7 +258,7 @@ class GifPlayer : public Animation {
     const auto [x0, x1] = canvas_->Cols(f.left, f.left + f.width);
     const auto [y0, y1] = canvas_->Rows(f.top, f.top + f.height);
     if (x0 >= x1 || y0 >= y1 || f.width <= 0) {
-      stream_->SkipImageData();
+      stream_->SkipImageData(f);
       return;
     }
     uint32_t palette[256];
@@ -256,21 +269,26 @@ class GifPlayer : public Animation {
         palette[i] = kBlack | static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue;
       }
     }
-    line_.resize(static_cast<size_t>(f.width));
+    std::unique_ptr<gif::WideLzwReader> wide;
+    if (f.wideCodeSize > 0) {
+      wide = stream_->WideLzw(f);
+      wideLine_.resize(static_cast<size_t>(f.width));
+    } else {
+      line_.resize(static_cast<size_t>(f.width));
+    }
     static constexpr int kPassStart[] = {0, 4, 2, 1};
     static constexpr int kPassStep[] = {8, 8, 4, 2};
     int pass = 0;
     int row = 0;
     for (int k = 0; k < f.height; ++k) {
       if (Cancelled(cancel)) return;
-      if (DGifGetLine(stream_->Gif(), line_.data(), f.width) == GIF_ERROR) return;
       const auto [r0, r1] = canvas_->Rows(f.top + row, f.top + row + 1);
-      for (int y = r0; y < r1; ++y) {
-        uint32_t* dst = canvas_->At(0, y);
-        for (int x = x0; x < x1; ++x) {
-          const int index = line_[static_cast<size_t>(canvas_->ScreenCol(x) - f.left)];
-          if (index != f.transparent) dst[x] = palette[index];
-        }
+      if (wide) {
+        if (!wide->Read(wideLine_.data(), f.width)) break;
+        PutRow(f, wideLine_.data(), palette, x0, x1, r0, r1);
+      } else {
+        if (DGifGetLine(stream_->Gif(), line_.data(), f.width) == GIF_ERROR) return;
+        PutRow(f, line_.data(), palette, x0, x1, r0, r1);
       }
       if (!f.interlaced) {
         ++row;
@@ -280,6 +298,22 @@ class GifPlayer : public Animation {
       while (row >= f.height && pass < 3) {
         ++pass;
         row = kPassStart[pass];
+      }
+    }
+    // Damaged LZW data ends the frame, not the file: the next block follows
+    // the sub-blocks.
+    if (wide) wide->Finish();
+  }
+
+  // One decoded row of frame indexes into canvas rows [r0, r1), columns
+  // [x0, x1). Indexes past the 256 a palette can hold are black.
+  template <typename Index>
+  void PutRow(const FrameHeader& f, const Index* line, const uint32_t* palette, int x0, int x1, int r0, int r1) {
+    for (int y = r0; y < r1; ++y) {
+      uint32_t* dst = canvas_->At(0, y);
+      for (int x = x0; x < x1; ++x) {
+        const unsigned index = line[static_cast<size_t>(canvas_->ScreenCol(x) - f.left)];
+        if (static_cast<int>(index) != f.transparent) dst[x] = index < 256 ? palette[index] : kBlack;
       }
     }
   }
@@ -294,6 +328,7 @@ class GifPlayer : public Animation {
   std::unique_ptr<GifStream> stream_;
   std::vector<uint32_t> saved_;
   std::vector<GifPixelType> line_;
+  std::vector<uint16_t> wideLine_;
 };
 
 }  // namespace

@@ -46,7 +46,12 @@ PictureSize ReadGifSize(ByteInput& input) {
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) throw fail(gif->Error);
     switch (type) {
       case IMAGE_DESC_RECORD_TYPE: {
-        if (DGifGetImageDesc(gif) == GIF_ERROR) throw fail(gif->Error);
+        if (DGifGetImageDesc(gif) == GIF_ERROR) {
+          if (reader.RefusedWideCodeSize() == 0) throw fail(gif->Error);
+          // A code size giflib refuses: it stopped at the first sub-block.
+          if (!SkipSubBlocks(input)) throw fail(D_GIF_ERR_READ_FAILED);
+          break;
+        }
         // giflib reads and checks the code size and the first sub-block; we
         // pass over the rest ourselves, which giflib cannot do without copying.
         int codeSize = 0;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "pictures/GifLzw.h"
+
 namespace kalivue::gif {
 
-Reader::Reader(ByteInput* input) : source_{input, false} { gif_ = DGifOpen(&source_, ReadFromInput, &openError_); }
+Reader::Reader(ByteInput* input) : source_{input, false, -1} { gif_ = DGifOpen(&source_, ReadFromInput, &openError_); }
 
 Reader::~Reader() {
   if (gif_ != nullptr) {
@@ -18,7 +20,15 @@ int Reader::ReadFromInput(GifFileType* gif, GifByteType* into, int size) {
   const auto wanted = static_cast<std::size_t>(std::max(size, 0));
   const std::size_t got = source->input->Read(into, wanted);
   if (got < wanted) source->ended = true;
+  if (got > 0) source->lastByte = into[got - 1];
   return static_cast<int>(got);
+}
+
+int Reader::RefusedWideCodeSize() const {
+  // giflib reads the code size byte last and names its refusal a failed
+  // read; a read that really failed came up short.
+  if (gif_ == nullptr || gif_->Error != D_GIF_ERR_READ_FAILED || source_.ended) return 0;
+  return source_.lastByte > 8 && source_.lastByte <= kWidestCodeSize ? source_.lastByte : 0;
 }
 
 std::string Message(int error) {

@@ -22,11 +22,17 @@ class Reader {
   int OpenError() const { return openError_; }
   // Whether a read came up short: the file is cut.
   bool Ended() const { return source_.ended; }
+  // After giflib refused an image descriptor: the image's LZW minimum code
+  // size when that was the reason (9 to kWidestCodeSize, which giflib cannot
+  // decode and we can), else 0. The input then stands at the image's first
+  // sub-block.
+  int RefusedWideCodeSize() const;
 
  private:
   struct Source {
     ByteInput* input;
     bool ended;
+    int lastByte;  // the last byte handed to giflib, -1 before any
   };
   static int ReadFromInput(GifFileType* gif, GifByteType* into, int size);
 

@@ -4,6 +4,7 @@
 #include "pictures/Jpeg.h"
 #include "pictures/JpegSetup.h"
 #include "pictures/Resample.h"
+#include "pictures/UprightImage.h"
 
 namespace kalivue {
 
@@ -15,7 +16,9 @@ struct JpegJob {
   jpeg_decompress_struct info;
   jpeg::ErrorManager error;
   jpeg::SourceManager source;
-  QSize target;
+  jpeg::ExifCapture exif;
+  QSize target;  // upright
+  Orientation orientation = Orientation::Upright;
   QImage image;
   std::optional<RowResampler> resampler;
   std::vector<uint32_t> converted;
@@ -23,7 +26,7 @@ struct JpegJob {
 };
 
 void MakeResampler(JpegJob* job) {
-  job->image = QImage(job->target, QImage::Format_RGB32);
+  job->image = QImage(StoredSize(job->target, job->orientation), QImage::Format_RGB32);
   if (job->image.isNull()) return;
   job->image.fill(Qt::black);
   job->resampler.emplace(static_cast<int>(job->info.output_width), static_cast<int>(job->info.output_height),
@@ -56,14 +59,16 @@ bool RunJpeg(JpegJob* job, const std::atomic<bool>* cancel) {
   jpeg_decompress_struct* info = &job->info;
   if (setjmp(job->error.jump)) return job->resampler.has_value();
   jpeg_read_header(info, TRUE);
+  job->orientation = jpeg::OrientationOf(job->exif);
   if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
     info->out_color_space = JCS_CMYK;
     job->cmykInverted = info->saw_Adobe_marker;
   } else {
     info->out_color_space = JCS_EXT_BGRX;
   }
-  info->scale_num = static_cast<unsigned>(
-      PickJpegScale(static_cast<int>(info->image_width), static_cast<int>(info->image_height), job->target));
+  info->scale_num =
+      static_cast<unsigned>(PickJpegScale(static_cast<int>(info->image_width), static_cast<int>(info->image_height),
+                                          StoredSize(job->target, job->orientation)));
   info->scale_denom = 8;
   jpeg_start_decompress(info);
   // A multi-scan file was read whole by now: what it holds is a complete,
@@ -105,6 +110,7 @@ DecodedPicture DecodeJpeg(ByteInput& input, QSize target, const std::atomic<bool
     return {};
   }
   jpeg::Create(&job->info, &job->error, &job->source, &input, cancel);
+  jpeg::CaptureExif(&job->info, &job->exif);
   job->info.mem->max_memory_to_use = kJpegMemoryCap;
 
   bool ok = false;
@@ -117,7 +123,7 @@ DecodedPicture DecodeJpeg(ByteInput& input, QSize target, const std::atomic<bool
   if (!ok || !job->resampler || Cancelled(cancel)) return {};
   job->resampler->Finish();
   DecodedPicture picture;
-  picture.image = std::move(job->image);
+  picture.image = TurnUpright(job->image, job->orientation);
   return picture;
 }
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "pictures/Jpeg.h"
@@ -13,10 +14,11 @@ struct HeaderResult {
   int messageCode = 0;
   unsigned width = 0;
   unsigned height = 0;
+  Orientation orientation = Orientation::Upright;
 };
 
 // Plain C style on purpose: longjmp may land here.
-void ReadHeader(ByteInput* input, HeaderResult* result) {
+void ReadHeader(ByteInput* input, HeaderResult* result, jpeg::ExifCapture* exif) {
   jpeg_decompress_struct info;
   jpeg::ErrorManager errors;
   jpeg::SourceManager source;
@@ -29,10 +31,12 @@ void ReadHeader(ByteInput* input, HeaderResult* result) {
     return;
   }
   jpeg::Create(&info, &errors, &source, input, nullptr);
+  jpeg::CaptureExif(&info, exif);
   jpeg_read_header(&info, TRUE);
   result->ok = true;
   result->width = info.image_width;
   result->height = info.image_height;
+  result->orientation = jpeg::OrientationOf(*exif);
   jpeg_destroy_decompress(&info);
 }
 
@@ -41,9 +45,13 @@ void ReadHeader(ByteInput* input, HeaderResult* result) {
 PictureSize ReadJpegSize(ByteInput& input) {
   if (input.Available().empty()) return {};
   HeaderResult result;
-  ReadHeader(&input, &result);
+  auto exif = std::make_unique<jpeg::ExifCapture>();
+  ReadHeader(&input, &result, exif.get());
   if (!result.ok) throw PictureError("Erreur JPEG #" + std::to_string(result.messageCode));
-  return {static_cast<int>(result.width), static_cast<int>(result.height)};
+  const int width = static_cast<int>(result.width), height = static_cast<int>(result.height);
+  // The page describes the picture as it will be seen.
+  if (SwapsSides(result.orientation)) return {height, width};
+  return {width, height};
 }
 
 }  // namespace kalivue

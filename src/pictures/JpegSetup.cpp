@@ -2,6 +2,9 @@
 
 #include <jerror.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "pictures/DecodedPicture.h"
 
 namespace kalivue::jpeg {
@@ -58,7 +61,55 @@ void SkipInput(j_decompress_ptr info, long count) {
   source->input->Skip(n);  // a short skip shows up as the end at the next fill
 }
 
+// Our source never suspends: an empty buffer is refilled at once (past the
+// end, with an EOI, which a segment cut short then reads as data).
+void Refill(j_decompress_ptr info) {
+  if (info->src->bytes_in_buffer == 0) info->src->fill_input_buffer(info);
+}
+
+unsigned NextByte(j_decompress_ptr info) {
+  Refill(info);
+  --info->src->bytes_in_buffer;
+  return *info->src->next_input_byte++;
+}
+
+boolean ReadApp1(j_decompress_ptr info) {
+  auto* capture = static_cast<ExifCapture*>(info->client_data);
+  const unsigned high = NextByte(info);
+  // The length counts its own two bytes; a bogus one means an empty segment.
+  long remaining = static_cast<long>(high << 8 | NextByte(info)) - 2;
+  if (remaining > 0 && !capture->found) {
+    capture->size = 0;
+    while (remaining > 0 && capture->size < kExifCap) {
+      Refill(info);
+      if (reinterpret_cast<SourceManager*>(info->src)->ended) break;
+      const std::size_t n =
+          std::min({static_cast<std::size_t>(remaining), info->src->bytes_in_buffer, kExifCap - capture->size});
+      std::memcpy(capture->bytes.data() + capture->size, info->src->next_input_byte, n);
+      capture->size += n;
+      info->src->next_input_byte += n;
+      info->src->bytes_in_buffer -= n;
+      remaining -= static_cast<long>(n);
+    }
+    capture->found = IsExifSegment(std::span<const unsigned char>(capture->bytes.data(), capture->size));
+  }
+  if (remaining > 0) info->src->skip_input_data(info, remaining);
+  return TRUE;
+}
+
 }  // namespace
+
+void CaptureExif(jpeg_decompress_struct* info, ExifCapture* capture) {
+  capture->size = 0;
+  capture->found = false;
+  info->client_data = capture;
+  jpeg_set_marker_processor(info, JPEG_APP0 + 1, ReadApp1);
+}
+
+Orientation OrientationOf(const ExifCapture& capture) {
+  if (!capture.found) return Orientation::Upright;
+  return ReadExifOrientation(std::span<const unsigned char>(capture.bytes.data(), capture.size));
+}
 
 void Create(jpeg_decompress_struct* info, ErrorManager* errors, SourceManager* source, ByteInput* input,
             const std::atomic<bool>* cancel) {

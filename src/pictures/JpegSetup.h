@@ -1,6 +1,7 @@
 #pragma once
 
 // libjpeg set-up shared by the header reader and the decoder.
+#include <array>
 #include <atomic>
 #include <csetjmp>
 // jpeglib.h uses FILE and size_t without declaring them: <cstdio> stays in a
@@ -10,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "pictures/ByteInput.h"
+#include "pictures/ExifOrientation.h"
 
 namespace kalivue::jpeg {
 
@@ -37,5 +39,23 @@ struct SourceManager {
 // at the end, on every path.
 void Create(jpeg_decompress_struct* info, ErrorManager* errors, SourceManager* source, ByteInput* input,
             const std::atomic<bool>* cancel);
+
+// The first APP1 "Exif" segment met before the first scan, its first
+// kExifCap bytes at most (IFD0 comes first in it). Only that much is ever
+// kept: other APP1 segments (XMP, a second Exif) and the rest of a long
+// one are skipped, so a file made of many segments costs no memory.
+constexpr std::size_t kExifCap = 16 * 1024;
+struct ExifCapture {
+  std::array<unsigned char, kExifCap> bytes;
+  std::size_t size;
+  bool found;
+};
+
+// Makes libjpeg fill `capture` as it reads the header; between Create and
+// jpeg_read_header. `capture` lives as long as `info` does.
+void CaptureExif(jpeg_decompress_struct* info, ExifCapture* capture);
+
+// The orientation the captured segment names; Upright without one.
+Orientation OrientationOf(const ExifCapture& capture);
 
 }  // namespace kalivue::jpeg

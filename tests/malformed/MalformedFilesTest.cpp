@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "PictureFixtures.h"
 #include "page/SlidePage.h"
 #include "pictures/ByteInput.h"
 #include "pictures/DecodePicture.h"
+#include "pictures/ExifOrientation.h"
+#include "pictures/Jpeg.h"
 #include "pictures/MeasurePicture.h"
 
 namespace kalivue {
@@ -57,6 +60,23 @@ TEST(MalformedFiles, PicturesAreRefusedOrReadAndDecodeToTheTargetOrNothing) {
     }
   }
   EXPECT_GT(seen, 0) << "no picture under " << MALFORMED_DIR;
+}
+
+// A damaged EXIF segment never stops a photo: it shows as stored.
+TEST(MalformedFiles, ExifSegmentsReadAsUprightAndThePhotoStillShows) {
+  const std::vector<fs::path> segments = FilesIn("exif");
+  ASSERT_FALSE(segments.empty());
+  for (const fs::path& path : segments) {
+    SCOPED_TRACE(path.string());
+    const std::string exif = Contents(path);
+    EXPECT_EQ(ReadExifOrientation(fixtures::AsBytes(exif)), Orientation::Upright);
+    const std::string jpeg = fixtures::MakeJpeg({.width = 40, .height = 20, .exif = exif});
+    MemoryInput source(jpeg);
+    const PictureSize size = ReadJpegSize(source);
+    EXPECT_EQ(size.width, 40);
+    EXPECT_EQ(size.height, 20);
+    EXPECT_EQ(DecodePictureBytes(fixtures::AsBytes(jpeg), QSize(40, 20)).image.size(), QSize(40, 20));
+  }
 }
 
 TEST(MalformedFiles, PagesParseToAPictureWithASourceOrToNone) {

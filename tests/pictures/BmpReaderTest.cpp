@@ -57,6 +57,14 @@ TEST(BmpReader, BytesAfterThePixelsAreIgnored) {
   ExpectSize(kRead, MakeBmp({.width = 4, .height = 4}) + "trailing", 4, 4);
 }
 
+// An 8-bit bitmap of 16 palette entries whose header then claims 256: the
+// pixels follow the 16, so the palette it claims runs into them.
+std::string PaletteClaimingMore() {
+  std::string bytes = MakeBmp({.width = 8, .height = 8, .bits = 8, .colorsUsed = 16});
+  bytes.replace(46, 4, std::string("\0\1\0\0", 4));
+  return bytes;
+}
+
 TEST(BmpReader, RefusesMalformedFilesWithTheirMessages) {
   const std::string bad = "Image bitmap incorrecte";
   const std::string cut = "Erreur de lecture du flux";
@@ -85,6 +93,7 @@ TEST(BmpReader, RefusesMalformedFilesWithTheirMessages) {
       {"cut in the info header", good.substr(0, 30), cut},
       {"cut in the colour table", good.substr(0, 14 + 40 + 100), cut},
       {"last pixel byte missing", good.substr(0, good.size() - 1), cut},
+      {"palette claims more entries than the file holds", PaletteClaimingMore(), cut},
       {"size claims 65535 x 65535", with(good, 18, std::string("\xFF\xFF\0\0\xFF\xFF\0\0", 8)), cut},
       {"RLE data cut short",
        [] {
@@ -103,22 +112,23 @@ TEST(BmpReader, RefusesMalformedFilesWithTheirMessages) {
 TEST(BmpReader, ThePageViewDrawsExactlyWhatThePageMeasures) {
   const struct {
     const char* name;
-    BmpSpec layout;
+    std::string bytes;
     bool valid;
   } cases[] = {
-      {"info 24 bits", {.width = 8, .height = 8}, true},
-      {"OS/2 2.x 8 bits", {.headerSize = 64, .width = 8, .height = 8, .bits = 8}, true},
-      {"v5 bit fields", {.headerSize = 124, .width = 8, .height = 8, .bits = 32, .compression = 3}, true},
-      {"header of 41 bytes", {.headerSize = 41, .width = 8, .height = 8}, false},
-      {"header of 200 bytes", {.headerSize = 200, .width = 8, .height = 8}, false},
-      {"two planes", {.width = 8, .height = 8, .planes = 2}, false},
+      {"info 24 bits", MakeBmp({.width = 8, .height = 8}), true},
+      {"OS/2 2.x 8 bits", MakeBmp({.headerSize = 64, .width = 8, .height = 8, .bits = 8}), true},
+      {"v5 bit fields", MakeBmp({.headerSize = 124, .width = 8, .height = 8, .bits = 32, .compression = 3}), true},
+      {"8 bits, 16 entries", MakeBmp({.width = 8, .height = 8, .bits = 8, .colorsUsed = 16}), true},
+      {"header of 41 bytes", MakeBmp({.headerSize = 41, .width = 8, .height = 8}), false},
+      {"header of 200 bytes", MakeBmp({.headerSize = 200, .width = 8, .height = 8}), false},
+      {"two planes", MakeBmp({.width = 8, .height = 8, .planes = 2}), false},
       // OS/2 2.x gives code 3 to Huffman 1D, not to bit fields.
-      {"OS/2 2.x code 3", {.headerSize = 64, .width = 8, .height = 8, .bits = 16, .compression = 3}, false},
+      {"OS/2 2.x code 3", MakeBmp({.headerSize = 64, .width = 8, .height = 8, .bits = 16, .compression = 3}), false},
+      {"palette claims more entries than the file holds", PaletteClaimingMore(), false},
   };
   for (const auto& c : cases) {
-    const std::string bytes = MakeBmp(c.layout);
-    EXPECT_EQ(RefusalOf(kRead, bytes) == "(accepted)", c.valid) << c.name;
-    EXPECT_EQ(DecodePictureBytes(fixtures::AsBytes(bytes), QSize(4, 4)).image.isNull(), !c.valid) << c.name;
+    EXPECT_EQ(RefusalOf(kRead, c.bytes) == "(accepted)", c.valid) << c.name;
+    EXPECT_EQ(DecodePictureBytes(fixtures::AsBytes(c.bytes), QSize(4, 4)).image.isNull(), !c.valid) << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -144,6 +145,27 @@ std::string MakeBmp(BmpSpec layout, int width, int height, PixelAt pixel) {
   return MakeBmp(layout);
 }
 
+std::string MakeExif(const ExifSpec& layout) {
+  std::string out("Exif\0\0", 6);
+  const auto u16 = [&](std::uint32_t v) {
+    const char high = static_cast<char>((v >> 8) & 0xFF), low = static_cast<char>(v & 0xFF);
+    out += layout.bigEndian ? high : low;
+    out += layout.bigEndian ? low : high;
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    u16(layout.bigEndian ? v >> 16 : v & 0xFFFF);
+    u16(layout.bigEndian ? v & 0xFFFF : v >> 16);
+  };
+  out += layout.bigEndian ? "MM" : "II";
+  u16(42);
+  u32(layout.ifdOffset);
+  u16(layout.entries);
+  u16(0x010F), u16(2), u32(4), out.append("ABC\0", 4);  // Make, an ASCII value held in the entry
+  u16(0x0112), u16(layout.type), u32(layout.count), u16(layout.value), u16(0);
+  u32(layout.nextIfd);
+  return out;
+}
+
 std::string MakeJpeg(const JpegSpec& layout) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
@@ -168,6 +190,10 @@ std::string MakeJpeg(const JpegSpec& layout) {
   jpeg_set_quality(&info, layout.quality, TRUE);
   if (layout.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
+  if (!layout.exif.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(layout.exif.data()),
+                      static_cast<unsigned>(layout.exif.size()));
+  }
   if (layout.metadataBytes > 0) {
     std::vector<JOCTET> metadata(layout.metadataBytes, 0x5A);
     std::memcpy(metadata.data(), "Exif\0\0", layout.metadataBytes < 6 ? layout.metadataBytes : 6);
@@ -331,6 +357,93 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// GIF's LZW, as giflib and browsers read it: after each code the table
+// grows by one (the decoder learns that entry one code later), codes widen
+// when the table's last code needs another bit, and a clear follows the
+// code that fills the table.
+std::string LzwCompress(int codeSize, const std::vector<int>& indexes) {
+  const int clear = 1 << codeSize;
+  int width = codeSize + 1;
+  int last = clear + 1;  // the table's last code
+  std::map<std::pair<int, int>, int> table;
+  std::string data;
+  std::uint32_t bits = 0;
+  int count = 0;
+  const auto put = [&](int code) {
+    bits |= static_cast<std::uint32_t>(code) << count;
+    for (count += width; count >= 8; count -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+  };
+  // False when the table was full and is cleared.
+  const auto grow = [&] {
+    ++last;
+    if (last == 1 << width && width < 12) ++width;
+    if (last < 4095) return true;
+    put(clear);
+    width = codeSize + 1;
+    last = clear + 1;
+    table.clear();
+    return false;
+  };
+  put(clear);
+  int prefix = indexes.empty() ? 0 : indexes[0];
+  for (std::size_t i = 1; i < indexes.size(); ++i) {
+    const auto found = table.find({prefix, indexes[i]});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    put(prefix);
+    if (grow()) table[{prefix, indexes[i]}] = last;
+    prefix = indexes[i];
+  }
+  put(prefix);
+  grow();
+  put(clear + 1);
+  if (count > 0) data += static_cast<char>(bits & 0xFF);
+  return data;
+}
+
+}  // namespace
+
+std::string MakeWideCodeGif(int width, int height, int codeSize, const std::vector<std::uint32_t>& palette,
+                            const std::function<int(int x, int y)>& index) {
+  int tableBits = 1;
+  while ((1u << tableBits) < palette.size() && tableBits < 8) ++tableBits;
+  std::string out = "GIF89a";
+  Put16(out, static_cast<std::uint32_t>(width));
+  Put16(out, static_cast<std::uint32_t>(height));
+  out += static_cast<char>(0x80 | (tableBits - 1));  // a global colour table of 2^tableBits entries
+  out += '\0';
+  out += '\0';
+  for (int i = 0; i < 1 << tableBits; ++i) {
+    const std::uint32_t c = static_cast<std::size_t>(i) < palette.size() ? palette[static_cast<std::size_t>(i)] : 0;
+    out += static_cast<char>(c >> 16 & 0xFF);
+    out += static_cast<char>(c >> 8 & 0xFF);
+    out += static_cast<char>(c & 0xFF);
+  }
+  out += ',';
+  Put32(out, 0);  // left, top
+  Put16(out, static_cast<std::uint32_t>(width));
+  Put16(out, static_cast<std::uint32_t>(height));
+  out += '\0';
+  out += static_cast<char>(codeSize);
+
+  std::vector<int> indexes;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) indexes.push_back(index(x, y));
+  const std::string data = LzwCompress(codeSize, indexes);
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::string block = data.substr(at, 255);
+    out += static_cast<char>(block.size());
+    out += block;
+  }
+  out += '\0';
+  out += ';';
+  return out;
 }
 
 }  // namespace kalivue::fixtures

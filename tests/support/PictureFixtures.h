@@ -41,6 +41,19 @@ std::string MakeBmp(const BmpSpec& layout);
 // negative.
 std::string MakeBmp(BmpSpec layout, int width, int height, PixelAt pixel);
 
+// An APP1 "Exif" payload (from "Exif\0\0" on): a TIFF header and IFD0 with
+// a Make entry, then the Orientation entry; the fields can be made wrong.
+struct ExifSpec {
+  bool bigEndian = false;
+  std::uint16_t value = 1;  // the orientation
+  std::uint16_t type = 3;   // SHORT
+  std::uint32_t count = 1;
+  std::uint32_t ifdOffset = 8;
+  std::uint16_t entries = 2;  // 1 leaves the Orientation entry uncounted
+  std::uint32_t nextIfd = 0;  // the link after IFD0
+};
+std::string MakeExif(const ExifSpec& layout);
+
 enum class JpegColours { kRgb, kGrey, kAdobeCmyk };
 
 struct JpegSpec {
@@ -54,6 +67,7 @@ struct JpegSpec {
   PixelAt colour = {};
   bool noise = false;
   std::size_t metadataBytes = 0;  // an APP1 "Exif" segment of this size, as cameras write
+  std::string exif = {};          // an APP1 payload written first (MakeExif), when not empty
 };
 std::string MakeJpeg(const JpegSpec& layout);
 // The same in short for the kinds the decoder tells apart.
@@ -86,6 +100,12 @@ std::string MakeGif(const GifSpec& layout);
 // NETSCAPE2.0 block.
 std::string MakeGif(int screenWidth, int screenHeight, const std::vector<std::uint32_t>& palette,
                     const std::vector<GifFrame>& frames, int loop = -1);
+
+// A GIF89a of one frame whose LZW minimum code size is `codeSize` (2 to
+// 11; giflib writes 8 at most), compressed by our own LZW encoder. Indexes
+// (below 2^codeSize) may pass the palette's size (2 to 256 entries).
+std::string MakeWideCodeGif(int width, int height, int codeSize, const std::vector<std::uint32_t>& palette,
+                            const std::function<int(int x, int y)>& index);
 
 inline std::span<const unsigned char> AsBytes(const std::string& bytes) {
   return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+
+namespace kalivue {
+
+// How a camera stored a picture, as EXIF's Orientation tag says: 1 upright,
+// 2 mirrored left to right, 3 turned half round, 4 mirrored top to bottom,
+// 5 mirrored along the main diagonal, 6 turned a quarter clockwise to be
+// upright, 7 mirrored along the other diagonal, 8 turned a quarter
+// anticlockwise to be upright.
+enum class Orientation {
+  Upright = 1,
+  Mirrored,
+  HalfTurn,
+  Flipped,
+  Transposed,
+  QuarterClockwise,
+  Transversed,
+  QuarterAnticlockwise
+};
+
+// Whether an APP1 payload is EXIF's (it starts "Exif\0\0"; XMP's do not).
+bool IsExifSegment(std::span<const unsigned char> app1);
+
+// The Orientation tag of IFD0 in the payload of an APP1 segment (from
+// "Exif\0\0" on). Anything it cannot read, an unknown value or no tag at all
+// means Upright: a damaged segment never keeps a photo from showing.
+Orientation ReadExifOrientation(std::span<const unsigned char> app1);
+
+// Orientations 5 to 8 exchange the stored width and height.
+inline bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }
+
+}  // namespace kalivue

@@ -1,0 +1,71 @@
+#include "pictures/ExifOrientation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PictureFixtures.h"
+
+namespace kalivue {
+namespace {
+
+using fixtures::AsBytes;
+using fixtures::ExifSpec;
+using fixtures::MakeExif;
+
+TEST(ExifOrientationTest, ReadsEveryValueInBothByteOrders) {
+  for (bool bigEndian : {false, true}) {
+    for (std::uint16_t value = 1; value <= 8; ++value) {
+      const std::string exif = MakeExif({.bigEndian = bigEndian, .value = value});
+      EXPECT_EQ(ReadExifOrientation(AsBytes(exif)), static_cast<Orientation>(value)) << bigEndian << " " << value;
+    }
+  }
+  EXPECT_FALSE(SwapsSides(Orientation::HalfTurn));
+  EXPECT_TRUE(SwapsSides(Orientation::QuarterClockwise));
+  EXPECT_TRUE(SwapsSides(Orientation::Transposed));
+}
+
+TEST(ExifOrientationTest, DamagedSegmentsMeanUpright) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string notExif = MakeExif({.value = 6});
+  notExif[0] = 'X';
+  std::string badMagic = MakeExif({.value = 6});
+  badMagic[8] = 43;
+  std::string badOrder = MakeExif({.value = 6});
+  badOrder[6] = 'I', badOrder[7] = 'M';
+  const Case cases[] = {
+      {"empty", {}},
+      {"not Exif", notExif},
+      {"not TIFF", badMagic},
+      {"unknown byte order", badOrder},
+      {"value 0", MakeExif({.value = 0})},
+      {"value 9", MakeExif({.value = 9})},
+      {"value 0xFFFF", MakeExif({.bigEndian = true, .value = 0xFFFF})},
+      {"LONG instead of SHORT", MakeExif({.value = 6, .type = 4})},
+      {"count 0", MakeExif({.value = 6, .count = 0})},
+      {"IFD past the segment", MakeExif({.value = 6, .ifdOffset = 4000})},
+      {"IFD offset at the top", MakeExif({.value = 6, .ifdOffset = 0xFFFFFFFF})},
+      {"IFD at its own header", MakeExif({.value = 6, .ifdOffset = 0})},
+      {"entry count past the end", MakeExif({.value = 6, .entries = 0xFFFF})},
+      {"no Orientation entry, IFD0 linked to itself", MakeExif({.value = 6, .entries = 1, .nextIfd = 8})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadExifOrientation(AsBytes(c.bytes)), Orientation::Upright) << c.what;
+}
+
+TEST(ExifOrientationTest, ASegmentCutAnywhereNeverReadsPastItsEnd) {
+  const std::string whole = MakeExif({.bigEndian = true, .value = 8});
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    // Copied, so the sanitizers see a read past the cut.
+    const std::string cut = whole.substr(0, size);
+    // The Orientation entry ends where the 4-byte link to the next IFD begins.
+    EXPECT_EQ(ReadExifOrientation(AsBytes(cut)),
+              size >= whole.size() - 4 ? Orientation::QuarterAnticlockwise : Orientation::Upright)
+        << size;
+  }
+}
+
+}  // namespace
+}  // namespace kalivue
