@@ -35,18 +35,7 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls until COMMAND succeeds. The tests wait
-# for states and events this way, never for a fixed time: SECONDS is only
-# how long a failing test takes to say so, and is generous for loaded
-# machines.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" 2>/dev/null; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
+source "$here/../support/wait.sh"
 
 # The program runs as this user's id unless as_nobody says otherwise.
 program_uid=$(id -u)

@@ -35,15 +35,7 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" 2>/dev/null; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
+source "$here/../support/wait.sh"
 
 # start_weston WxH [SCALE]: weston's headless backend with its desktop shell,
 # the output WxH logical pixels at SCALE (so WxH times SCALE device pixels).
