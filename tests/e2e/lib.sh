@@ -6,17 +6,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/xvfb.sh"
 
 : "${KALIVUE:?path of the kalivue binary}"
-: "${E2E_SHOTS:=$(mktemp -d)}"
-test_name=$(basename "$0" .sh)
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# A home of its own, to see that the program writes nothing there.
-export HOME=$work/home
-mkdir "$HOME"
-unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
-export SDL_AUDIODRIVER=dummy
-page=$XDG_RUNTIME_DIR/kalivue/page.htm
+source "$here/../support/session.sh"
 # The page view logs each frame it draws here: "T <microseconds>" during a
 # transition, "S <microseconds>" otherwise.
 frames=$work/frames.log

@@ -2,23 +2,15 @@
 # test build of the program on it with only WAYLAND_DISPLAY set, its input
 # pipe, screenshots and pixels. KALIVUE and E2E_SHOTS come from ctest.
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 : "${KALIVUE:?path of the kalivue-test-input binary}"
-: "${E2E_SHOTS:=$(mktemp -d)}"
-test_name=$(basename "$0" .sh)
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export HOME=$work/home
-mkdir "$HOME"
-unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME DISPLAY
-export SDL_AUDIODRIVER=dummy
-page=$XDG_RUNTIME_DIR/kalivue/page.htm
+source "$here/../support/session.sh"
+unset DISPLAY
 input=$work/input
 weston_pid=
 kalivue_pid=
 bus_pids=()
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 cleanup() {
   [ -n "$kalivue_pid" ] && kill -KILL "$kalivue_pid" 2>/dev/null
