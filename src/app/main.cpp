@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("org.kalivue.Kalivue"));
   kalivue::InstallQtTranslations(QLocale());
 
-  kalivue::TDepart depart;
+  kalivue::TDepart depart(kalivue::MakeQtTimerBackend(), nullptr, line.picture);
   kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;
@@ -89,7 +89,6 @@ int main(int argc, char** argv) {
     depart.Attach(commandes.get(), fap.get());
   });
   QuitOnSignals(depart);
-  if (!line.picture.empty()) depart.StartAt(line.picture);
 
   depart.showFullScreen();
   return app.exec();

@@ -43,7 +43,8 @@ ScreenSize CurrentScreenSize() {
 
 }  // namespace
 
-TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player)
+TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
+                 const std::string& firstPicture)
     : timer1_(std::move(timerBackend)),
       fl_("*.bmp;*.gif;*.jpg"),
       fs_("*.wav;*.mid"),
@@ -78,6 +79,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
   });
   FormCreate();
+  StartAt(firstPicture);
   PrepareFirstSlide();
 
   connect(wb_, &PageView::TransitionFinished, this, &TDepart::EnsureForms);
@@ -104,9 +106,7 @@ void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
 void TDepart::StartAt(const std::string& name) {
   const std::vector<std::string>& items = fl_.Items();
   const auto found = std::find(items.begin(), items.end(), name);
-  if (found == items.end()) return;
-  firstIndex_ = static_cast<int>(found - items.begin());
-  PrepareFirstSlide();
+  if (found != items.end()) firstIndex_ = static_cast<int>(found - items.begin());
 }
 
 void TDepart::EnsureForms() {

@@ -38,9 +38,11 @@ class TDepart final : public QWidget {
 
  public:
   // Tests give a timer backend whose time they step, and may give the
-  // player; by default it loads its engine when a track is opened.
+  // player; by default it loads its engine when a track is opened. The show
+  // starts at the picture `firstPicture` of its folder when FL lists it,
+  // else at the first.
   explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend(),
-                   std::unique_ptr<MediaPlayer> player = nullptr);
+                   std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {});
   ~TDepart() override;
 
   // The control bar and the about box are made after the show screen, by
@@ -49,9 +51,6 @@ class TDepart final : public QWidget {
   // as soon as a command needs one.
   void SetFormMaker(std::function<void()> makeForms);
   void Attach(Tcommandes* commandes, TFap* fap);
-  // The show starts at the picture `name` of its folder when FL lists it,
-  // else at the first. Before the show screen is shown.
-  void StartAt(const std::string& name);
 
   ShowState& State() { return state_; }
   const ShowTimer& Timer1() const { return timer1_; }
@@ -81,6 +80,7 @@ class TDepart final : public QWidget {
 
  private:
   void FormCreate();
+  void StartAt(const std::string& name);
   void FormPaint();
   void FormClose();
   void FormKeyDown(int key);
