@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 
 #include "base/RegularFile.h"
+#include "view/RepaintRegion.h"
 
 namespace kalivue {
 namespace {
@@ -158,9 +159,11 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
   next.key = key;
 
   const bool animate = page.hasPicture && page.transition && isVisible() && !FrameSize().isEmpty();
+  bool repaint = true;
   if (animate) {
     Transition t;
-    if (transition_) {
+    const bool midTransition = transition_.has_value();
+    if (midTransition) {
       // Mid-transition: carry on from what is on screen now.
       RenderTransition(transition_->from, transition_->to, transition_->kind, Progress(), transition_->seed, composed_,
                        mask_);
@@ -189,6 +192,9 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     t.started.start();
     transition_ = std::move(t);
     frameTimer_.start();
+    // The first frame is what the screen shows already, unless a transition
+    // was cut short after its last frame was drawn.
+    repaint = midTransition;
   } else {
     if (transition_) {
       RecycleFrame(std::move(transition_->from));
@@ -203,7 +209,7 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
   if (picture != nullptr && picture->animation && shown_.hasPicture) {
     StartAnimation(*picture, key ? cache_.LoopsDone(*key) : 0);
   }
-  update();
+  if (repaint) update();
   emit PageShown();
 }
 
@@ -270,22 +276,39 @@ double PageView::Progress() const {
   return static_cast<double>(elapsed) / kTransitionDurationMs;
 }
 
-void PageView::paintEvent(QPaintEvent*) {
+void PageView::AdvanceFrame() {
+  if (!transition_ || composedProgress_ < 0.0 || transition_->to.size() != composed_.size()) return;
+  const double progress = std::min(Progress(), 1.0);
+  if (progress < composedProgress_) {
+    // Only a test's clock goes back.
+    RenderTransition(transition_->from, transition_->to, transition_->kind, progress, transition_->seed, composed_,
+                     mask_);
+    composedProgress_ = progress;
+    update();
+    return;
+  }
+  if (!(progress > composedProgress_)) return;
+  AdvanceTransition(transition_->to, transition_->kind, composedProgress_, progress, transition_->seed, composed_,
+                    mask_);
+  composedProgress_ = progress;
+  // Only what the reveal gained goes to the window system: the band of a
+  // wipe, not the screen.
+  update(RepaintRegion(mask_, devicePixelRatioF()));
+}
+
+void PageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // Work in device pixels so that frames and pictures are copied 1:1.
   const double dpr = devicePixelRatioF();
   painter.scale(1.0 / dpr, 1.0 / dpr);
-  const double progress = Progress();
-  if (transition_ && progress < 1.0 && transition_->from.size() == FrameSize()) {
-    if (composedProgress_ >= 0.0 && progress >= composedProgress_) {
-      AdvanceTransition(transition_->to, transition_->kind, composedProgress_, progress, transition_->seed, composed_,
-                        mask_);
-    } else {
-      RenderTransition(transition_->from, transition_->to, transition_->kind, progress, transition_->seed, composed_,
-                       mask_);
-    }
-    composedProgress_ = progress;
-    painter.drawImage(QPoint(0, 0), composed_);
+  if (transition_ && Progress() < 1.0 && composed_.size() == FrameSize()) {
+    // A paint the frame clock did not ask for (a grab, an expose) shows the
+    // transition where it is now.
+    AdvanceFrame();
+    const QRect area = QRectF(QRectF(event->rect()).topLeft() * dpr, QRectF(event->rect()).size() * dpr)
+                           .toAlignedRect()
+                           .intersected(composed_.rect());
+    painter.drawImage(area.topLeft(), composed_, area);
   } else {
     QRegion black(QRect(QPoint(0, 0), FrameSize()));
     if (shown_.hasPicture) {
@@ -313,19 +336,29 @@ void PageView::FrameTick() {
     EndTransition();
     return;
   }
-  update();
+  AdvanceFrame();
 }
 
 void PageView::EndTransition() {
   frameTimer_.stop();
   if (!transition_) return;
+  // What the last frame left of the old picture; the still view paints it.
+  QRegion rest = rect();
+  if (composedProgress_ >= 0.0 && transition_->to.size() == composed_.size()) {
+    AdvanceTransition(transition_->to, transition_->kind, composedProgress_, 1.0, transition_->seed, composed_, mask_);
+    rest = RepaintRegion(mask_, devicePixelRatioF());
+  }
   RecycleFrame(std::move(transition_->from));
   RecycleFrame(std::move(transition_->to));
   transition_.reset();
   RecycleFrame(std::exchange(composed_, QImage()));
   composedProgress_ = -1.0;
   mask_ = RevealMask();
-  update();
+  if (rest.isEmpty()) {
+    LogFrame();  // the last frame drawn was already the end
+  } else {
+    update(rest);
+  }
   emit TransitionFinished();
 }
 
@@ -366,7 +399,7 @@ void PageView::AnimationTick() {
       QPainter painter(&transition_->to);
       DrawPicture(painter, shown_);
     }
-    update();
+    update(shown_.place);
   }
   nextDelayMs_ = delay;
   animationTimer_.start(FrameDelay(delay));

@@ -106,6 +106,7 @@ class PageView : public QWidget, public SlideView {
   void RecycleFrame(QImage&& frame);
   void DrawPicture(QPainter& painter, const Shown& shown) const;
   double Progress() const;
+  void AdvanceFrame();
   void EndTransition();
   void FrameTick();
   void StartAnimation(const DecodedPicture& picture, int loopsDone);
@@ -117,12 +118,12 @@ class PageView : public QWidget, public SlideView {
   Shown shown_;
   std::optional<Pending> pending_;
   std::optional<Transition> transition_;
-  QImage composed_;  // the transition frame last drawn
+  QImage composed_;  // the transition frame on screen, or about to be: what the window shows during a transition
   static constexpr size_t kSpareFrames = 3;
   std::vector<QImage> spareFrames_;                  // whole frames kept for the next transition
   std::future<std::vector<QImage>> preparedFrames_;  // from PrepareFrames, until the first transition
   double composedProgress_ = -1.0;                   // its progress; below 0 when it holds no frame of this transition
-  RevealMask mask_;
+  RevealMask mask_;  // what the last step of composed_ changed
   QTimer frameTimer_;
   int forcedKind_ = -1;
   int lastKind_ = -1;

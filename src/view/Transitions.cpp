@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace kalivue {
 namespace {
@@ -310,29 +311,29 @@ void BarsVertical(QSize size, double since, double progress, std::uint32_t seed,
 }
 
 constexpr std::array<TransitionKind, kTransitionKindCount> kKinds{{
-    {0, "box in", BoxIn},
-    {1, "box out", BoxOut},
-    {2, "circle in", CircleIn},
-    {3, "circle out", CircleOut},
-    {4, "wipe up", WipeUp},
-    {5, "wipe down", WipeDown},
-    {6, "wipe right", WipeRight},
-    {7, "wipe left", WipeLeft},
-    {8, "vertical blinds", BlindsVertical},
-    {9, "horizontal blinds", BlindsHorizontal},
-    {10, "checkerboard across", CheckerAcross},
-    {11, "checkerboard down", CheckerDown},
-    {12, "random dissolve", Dissolve},
-    {13, "split vertical in", SplitVerticalIn},
-    {14, "split vertical out", SplitVerticalOut},
-    {15, "split horizontal in", SplitHorizontalIn},
-    {16, "split horizontal out", SplitHorizontalOut},
-    {17, "strips left down", StripsLeftDown},
-    {18, "strips left up", StripsLeftUp},
-    {19, "strips right down", StripsRightDown},
-    {20, "strips right up", StripsRightUp},
-    {21, "random bars horizontal", BarsHorizontal},
-    {22, "random bars vertical", BarsVertical},
+    {0, "box in", BoxIn, false},
+    {1, "box out", BoxOut, false},
+    {2, "circle in", CircleIn, false},
+    {3, "circle out", CircleOut, false},
+    {4, "wipe up", WipeUp, false},
+    {5, "wipe down", WipeDown, false},
+    {6, "wipe right", WipeRight, false},
+    {7, "wipe left", WipeLeft, false},
+    {8, "vertical blinds", BlindsVertical, false},
+    {9, "horizontal blinds", BlindsHorizontal, false},
+    {10, "checkerboard across", CheckerAcross, false},
+    {11, "checkerboard down", CheckerDown, false},
+    {12, "random dissolve", Dissolve, true},
+    {13, "split vertical in", SplitVerticalIn, false},
+    {14, "split vertical out", SplitVerticalOut, false},
+    {15, "split horizontal in", SplitHorizontalIn, false},
+    {16, "split horizontal out", SplitHorizontalOut, false},
+    {17, "strips left down", StripsLeftDown, false},
+    {18, "strips left up", StripsLeftUp, false},
+    {19, "strips right down", StripsRightDown, false},
+    {20, "strips right up", StripsRightUp, false},
+    {21, "random bars horizontal", BarsHorizontal, true},
+    {22, "random bars vertical", BarsVertical, true},
 }};
 
 void CopyWhole(const QImage& source, QImage& out) {
@@ -382,6 +383,71 @@ void FillMask(QSize size, int kind, double since, double progress, std::uint32_t
   if (!std::is_sorted(mask.begin(), mask.end(), byTop)) std::stable_sort(mask.begin(), mask.end(), byTop);
 }
 
+using Span = std::pair<int, int>;  // [first, second) along a row
+
+// The columns covered by `rects` (which all span the band being cut), in
+// order, touching ones joined.
+void SpansOf(const std::vector<QRect>& rects, std::vector<Span>& out) {
+  out.clear();
+  for (const QRect& r : rects) out.emplace_back(r.left(), r.right() + 1);
+  std::sort(out.begin(), out.end());
+  size_t kept = 0;
+  for (const Span& s : out) {
+    if (kept > 0 && s.first <= out[kept - 1].second) {
+      out[kept - 1].second = std::max(out[kept - 1].second, s.second);
+    } else {
+      out[kept++] = s;
+    }
+  }
+  out.resize(kept);
+}
+
+// The parts of `now` outside `before`. Both hold non-overlapping rectangles
+// ordered by their top edge, and so does `out`: the rows are cut into bands
+// at every edge, in which each rectangle spans the whole band or none of it.
+void Subtract(const RevealMask& now, const RevealMask& before, RevealMask& out) {
+  out.clear();
+  std::vector<int> edges;
+  edges.reserve(2 * (now.size() + before.size()));
+  for (const RevealMask* mask : {&now, &before})
+    for (const QRect& r : *mask) {
+      edges.push_back(r.top());
+      edges.push_back(r.bottom() + 1);
+    }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+  struct Sweep {
+    const RevealMask& mask;
+    size_t next = 0;
+    std::vector<QRect> active;
+    std::vector<Span> spans;
+    void Enter(int y0) {
+      while (next < mask.size() && mask[next].top() <= y0) active.push_back(mask[next++]);
+      std::erase_if(active, [y0](const QRect& r) { return r.bottom() < y0; });
+      SpansOf(active, spans);
+    }
+  };
+  Sweep gained{now, 0, {}, {}}, earlier{before, 0, {}, {}};
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    const int y0 = edges[i], rows = edges[i + 1] - y0;
+    gained.Enter(y0);
+    earlier.Enter(y0);
+    size_t e = 0;
+    for (auto [x0, x1] : gained.spans) {
+      while (x0 < x1) {
+        while (e < earlier.spans.size() && earlier.spans[e].second <= x0) ++e;
+        if (e == earlier.spans.size() || earlier.spans[e].first >= x1) {
+          Add(out, x0, y0, x1 - x0, rows);
+          break;
+        }
+        Add(out, x0, y0, earlier.spans[e].first - x0, rows);
+        x0 = earlier.spans[e].second;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::span<const TransitionKind> TransitionKinds() { return kKinds; }
@@ -408,13 +474,30 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
 
 void AdvanceTransition(const QImage& to, int kind, double since, double progress, std::uint32_t seed, QImage& frame,
                        RevealMask& mask) {
+  const QRect whole(QPoint(0, 0), to.size());
   if (frame.size() != to.size() || frame.depth() != 32 || to.depth() != 32 || kind < 0 ||
-      kind >= kTransitionKindCount || progress >= 1.0) {
+      kind >= kTransitionKindCount) {
     CopyWhole(to, frame);
+    mask.assign(1, whole);
     return;
   }
-  if (!(progress > since)) return;
-  FillMask(to.size(), kind, std::clamp(since, 0.0, 1.0), progress, seed, mask);
+  since = std::clamp(since, 0.0, 1.0);
+  if (!(progress > since)) {
+    mask.clear();
+    return;
+  }
+  if (kKinds[static_cast<size_t>(kind)].leavesOutEarlier) {
+    FillMask(to.size(), kind, since, std::min(progress, 1.0), seed, mask);
+  } else {
+    RevealMask now, before;
+    if (progress >= 1.0) {
+      now.assign(1, whole);
+    } else {
+      FillMask(to.size(), kind, 0.0, progress, seed, now);
+    }
+    if (since > 0.0) FillMask(to.size(), kind, 0.0, since, seed, before);
+    Subtract(now, before, mask);
+  }
   CopyMasked(to, mask, frame);
 }
 

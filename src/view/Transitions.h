@@ -25,6 +25,7 @@ struct TransitionKind {
   int number;
   const char* name;
   RevealFunction reveal;
+  bool leavesOutEarlier;  // `reveal` leaves out what was revealed by `since`
 };
 
 inline constexpr int kTransitionKindCount = 23;
@@ -47,8 +48,10 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
 QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
 
 // Moves `frame`, which holds this same transition (same `to`, kind and seed)
-// at progress `since`, on to `progress`. Masks only grow, so copying what the
-// mask gained from `to` is enough.
+// at progress `since`, on to `progress` (1 or more: the end). Masks only
+// grow, so copying what the mask gained from `to` is enough. Leaves in `mask`
+// the rectangles it changed, ordered by their top edge: all that has to reach
+// the screen.
 void AdvanceTransition(const QImage& to, int kind, double since, double progress, std::uint32_t seed, QImage& frame,
                        RevealMask& mask);
 

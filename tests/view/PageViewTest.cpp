@@ -4,11 +4,13 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "EventLoop.h"
 #include "SlidePageFixture.h"
@@ -144,6 +146,43 @@ TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
   screen = Screen();
   EXPECT_EQ(screen.pixel(40, 50), kBlue);
   EXPECT_EQ(screen.pixel(105, 50), kBlue);
+}
+
+// Keeps the region of every paint the view receives.
+class PaintRegions : public QObject {
+ public:
+  explicit PaintRegions(QWidget& widget) { widget.installEventFilter(this); }
+  std::vector<QRegion> regions;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
+
+TEST_F(PageViewTest, TransitionFramesRepaintOnlyWhatTheRevealGained) {
+  qint64 now = 0;
+  view_.SetTransitionClock([&now] { return now; });
+  view_.SetTransitionKind(6);  // wipe right
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return !view_.visibleRegion().isEmpty(); }));
+  PaintRegions paints(view_);
+  view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+
+  now = 500;  // the first quarter of the width
+  ASSERT_TRUE(PumpUntil([&] { return !paints.regions.empty(); }));
+  EXPECT_EQ(paints.regions.back().boundingRect(), QRect(0, 0, 50, 150));
+  now = 1000;  // the second quarter
+  ASSERT_TRUE(PumpUntil([&] { return paints.regions.size() == 2; }));
+  EXPECT_EQ(paints.regions.back().boundingRect(), QRect(50, 0, 50, 150));
+  now = 2000;  // the rest, once, as the still view
+  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition() && paints.regions.size() == 3; }));
+  EXPECT_EQ(paints.regions.back().boundingRect(), QRect(100, 0, 100, 150));
+  EXPECT_EQ(Screen().pixel(150, 50), kBlack);
+  EXPECT_EQ(Screen().pixel(105, 50), kBlue);
 }
 
 TEST_F(PageViewTest, ANewPageMidTransitionStartsFromWhatIsOnScreen) {

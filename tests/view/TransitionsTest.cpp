@@ -78,8 +78,23 @@ TEST(Transitions, AdvancingAFrameGivesTheSameFrameAsRenderingItWhole) {
     QImage frame = RenderTransition(from, to, kind.number, 0.25, kSeed);
     double since = 0.25;
     for (double progress : {0.5, 0.5, 0.8, 1.0}) {
+      const QImage before = frame;
       AdvanceTransition(to, kind.number, since, progress, kSeed, frame, mask);
       EXPECT_EQ(frame, RenderTransition(from, to, kind.number, progress, kSeed)) << progress;
+      // The mask, which is all the view sends to the screen, is exactly what
+      // changed, each pixel once, in order of the rectangles' tops.
+      std::vector<int> covered(97 * 61, 0);
+      for (size_t i = 0; i < mask.size(); ++i) {
+        if (i > 0) {
+          ASSERT_LE(mask[i - 1].top(), mask[i].top());
+        }
+        for (int y = mask[i].top(); y <= mask[i].bottom(); ++y)
+          for (int x = mask[i].left(); x <= mask[i].right(); ++x) ++covered[static_cast<size_t>(y * 97 + x)];
+      }
+      for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 97; ++x)
+          ASSERT_EQ(covered[static_cast<size_t>(y * 97 + x)], before.pixel(x, y) != frame.pixel(x, y) ? 1 : 0)
+              << progress << " at " << x << "," << y;
       since = progress;
     }
   }
