@@ -3,8 +3,9 @@
 // 95th percentile and the worst single frame, in milliseconds, two ways:
 //   View/...         as the page view draws it: the first frame from scratch,
 //                    each later one moved on from the one before
-//                    (AdvanceTransition), then copied to a window-sized image
-//                    as the view's paint copies it to the window;
+//                    (AdvanceTransition), then what changed (its repaint
+//                    region) copied to a window-sized image as the view's
+//                    paint copies it to the window;
 //   FromScratch/...  every frame made whole by RenderTransition.
 #include <benchmark/benchmark.h>
 
@@ -19,13 +20,16 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
+#include "view/RepaintRegion.h"
 #include "view/Transitions.h"
 
 namespace {
 
 using kalivue::AdvanceTransition;
 using kalivue::RenderTransition;
+using kalivue::RepaintRegion;
 using kalivue::RevealMask;
 
 constexpr int kSteps = 120;  // about one transition at 60 frames a second
@@ -56,7 +60,7 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
   QImage out;
   QImage window(size, QImage::Format_RGB32);
   RevealMask mask;
-  std::vector<double> cpu, wall, copy;
+  std::vector<double> cpu, wall, copy, rects;
   std::uint32_t seed = 7;
   int step = 0;
   double since = 0.0;
@@ -71,9 +75,12 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     }
     if (way == Way::View) {
       const double copyStart = ThreadCpuMs();
+      const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0) : QRegion(out.rect());
       QPainter painter(&window);
-      painter.drawImage(QPoint(0, 0), out);
+      painter.setClipRegion(changed);
+      painter.drawImage(changed.boundingRect().topLeft(), out, changed.boundingRect());
       copy.push_back(ThreadCpuMs() - copyStart);
+      rects.push_back(changed.rectCount());
     }
     benchmark::DoNotOptimize(out.constBits());
     benchmark::DoNotOptimize(window.constBits());
@@ -92,6 +99,8 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
   }
   // Of which the copy to the window.
   if (!copy.empty()) state.counters["copy_p95_ms"] = Percentile95(copy);
+  // Rectangles sent to the window system per frame.
+  if (!rects.empty()) state.counters["rects_p95"] = Percentile95(rects);
 }
 
 }  // namespace

@@ -9,11 +9,12 @@ namespace {
 
 // Up to this many rectangles go as they are.
 constexpr int kExactRects = 64;
-// Beyond, rectangles are gathered in bands of rows, and within a band those
-// fewer columns apart than this are joined: sending the gap costs less than
-// another request.
-constexpr int kBandRows = 16;
-constexpr int kJoinGap = 128;
+// Beyond, the rows are cut into bands and, within a band, rectangles fewer
+// columns apart than this are joined: sending the gap costs less than another
+// request. Each joined piece fills its band's rows, which gives a region in
+// Qt's own banded form, built in one pass rather than by one union a piece.
+constexpr int kBandRows = 8;
+constexpr int kJoinGap = 48;
 
 QRect Logical(const QRect& device, double ratio) {
   if (ratio == 1.0) return device;
@@ -24,22 +25,6 @@ QRect Logical(const QRect& device, double ratio) {
   return QRect(left, top, right - left, bottom - top);
 }
 
-// One band's pieces, joined where they are close: x-sorted, then merged.
-void JoinBand(std::vector<QRect>& pieces, double ratio, QRegion& region) {
-  std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
-  QRect joined;
-  for (const QRect& piece : pieces) {
-    if (!joined.isNull() && piece.left() - (joined.right() + 1) < kJoinGap) {
-      joined = joined.united(piece);
-    } else {
-      if (!joined.isNull()) region += Logical(joined, ratio);
-      joined = piece;
-    }
-  }
-  if (!joined.isNull()) region += Logical(joined, ratio);
-  pieces.clear();
-}
-
 }  // namespace
 
 QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio) {
@@ -48,19 +33,32 @@ QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio) {
     for (const QRect& r : changed) region += Logical(r, devicePixelRatio);
     return region;
   }
-  // Rectangles are cut at band edges so that a band's pieces can be joined
-  // across; a tall one is cut into many pieces, but every piece stays exact.
-  std::vector<std::vector<QRect>> bands;
-  for (const QRect& r : changed) {
-    if (r.isEmpty()) continue;
-    const size_t last = static_cast<size_t>(r.bottom() / kBandRows);
+  // Bands in logical rows, so that the pieces stay banded after the scale.
+  const int bandRows = std::max(1, static_cast<int>(std::lround(kBandRows / devicePixelRatio)));
+  std::vector<std::vector<std::pair<int, int>>> bands;  // column spans per band
+  int lastRow = 0;
+  for (const QRect& device : changed) {
+    const QRect r = Logical(device, devicePixelRatio);
+    if (r.isEmpty() || r.top() < 0) continue;
+    const size_t last = static_cast<size_t>(r.bottom() / bandRows);
     if (bands.size() <= last) bands.resize(last + 1);
-    for (size_t band = static_cast<size_t>(r.top() / kBandRows); band <= last; ++band) {
-      const int top = static_cast<int>(band) * kBandRows;
-      bands[band].push_back(r.intersected(QRect(r.left(), top, r.width(), kBandRows)));
+    for (size_t band = static_cast<size_t>(r.top() / bandRows); band <= last; ++band) {
+      bands[band].emplace_back(r.left(), r.right() + 1);
+    }
+    lastRow = std::max(lastRow, r.bottom() + 1);
+  }
+  std::vector<QRect> pieces;
+  for (size_t band = 0; band < bands.size(); ++band) {
+    std::vector<std::pair<int, int>>& spans = bands[band];
+    std::sort(spans.begin(), spans.end());
+    const int top = static_cast<int>(band) * bandRows, rows = std::min(bandRows, lastRow - top);
+    for (size_t i = 0; i < spans.size();) {
+      auto [x0, x1] = spans[i++];
+      while (i < spans.size() && spans[i].first - x1 < kJoinGap) x1 = std::max(x1, spans[i++].second);
+      pieces.emplace_back(x0, top, x1 - x0, rows);
     }
   }
-  for (std::vector<QRect>& pieces : bands) JoinBand(pieces, devicePixelRatio, region);
+  region.setRects(pieces.data(), static_cast<int>(pieces.size()));
   return region;
 }
 
