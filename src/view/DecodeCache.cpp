@@ -1,39 +1,48 @@
 #include "view/DecodeCache.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
-#include <latch>
 #include <memory>
 #include <utility>
 
 namespace kalivue {
 namespace {
 
-// The picture to be shown goes ahead of one decoded ahead.
-constexpr int kCurrentPriority = 1;
-constexpr int kNextPriority = 0;
-// The picture on its way and the next one decode side by side without taking
-// every core from the UI thread.
-constexpr int kWorkers = 2;
+// A picture decoded ahead yields the cores to the UI thread and the display
+// server while a transition runs, and takes them when nothing else does.
+constexpr int kAheadNice = 10;
+
+void LowerThisThreadsPriority() {
+  // Per thread on Linux; failing only costs the priority.
+  [[maybe_unused]] const int result = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNice);
+}
+
+// A show decodes every few seconds for hours: each pool's worker is made at
+// once and stays, rather than again after each idle half-minute.
+void StartWorker(QThreadPool& pool) {
+  pool.setMaxThreadCount(1);
+  pool.setExpiryTimeout(-1);
+}
 
 }  // namespace
 
 DecodeCache::DecodeCache(QObject* parent) : QObject(parent) {
-  pool_.setMaxThreadCount(kWorkers);
-  // A show decodes every few seconds for hours: the workers are all made at
-  // once and stay, rather than as the first decodes happen to overlap and
-  // again after each idle half-minute.
-  pool_.setExpiryTimeout(-1);
-  auto allStarted = std::make_shared<std::latch>(kWorkers);
-  for (int i = 0; i < kWorkers; ++i) pool_.start([allStarted] { allStarted->arrive_and_wait(); });
+  StartWorker(showPool_);
+  StartWorker(aheadPool_);
+  aheadPool_.start(LowerThisThreadsPriority);
 }
 
 DecodeCache::~DecodeCache() {
   for (Entry& entry : entries_) {
     if (entry.cancel) entry.cancel->store(true);
   }
-  pool_.clear();
-  pool_.waitForDone();
+  for (QThreadPool* pool : {&showPool_, &aheadPool_}) {
+    pool->clear();
+    pool->waitForDone();
+  }
 }
 
 DecodeCache::Entry* DecodeCache::Find(const DecodeKey& key) {
@@ -46,7 +55,7 @@ const DecodeCache::Entry* DecodeCache::Find(const DecodeKey& key) const {
   return it == entries_.end() ? nullptr : &*it;
 }
 
-void DecodeCache::Ensure(const DecodeKey& key, int priority) {
+void DecodeCache::Ensure(const DecodeKey& key, QThreadPool& pool) {
   if (Find(key) != nullptr) return;
   Entry entry;
   entry.key = key;
@@ -60,7 +69,7 @@ void DecodeCache::Ensure(const DecodeKey& key, int priority) {
   const QSize size = key.size;
   // Worker side: touches nothing of the cache but the queued hand-back; the
   // destructor waits for every job, so `this` outlives them.
-  pool_.start(
+  pool.start(
       [this, job, cancel, path, size] {
         DecodedPicture picture;
         try {
@@ -77,8 +86,7 @@ void DecodeCache::Ensure(const DecodeKey& key, int priority) {
         QMetaObject::invokeMethod(
             this, [this, job, picture = std::move(picture)]() mutable { Finished(job, std::move(picture)); },
             Qt::QueuedConnection);
-      },
-      priority);
+      });
   entries_.push_back(std::move(entry));
 }
 
@@ -97,13 +105,13 @@ void DecodeCache::SetCurrent(const std::optional<DecodeKey>& key) {
     previous_ = current_;
     current_ = key;
   }
-  if (key) Ensure(*key, kCurrentPriority);
+  if (key) Ensure(*key, showPool_);
   Evict();
 }
 
 void DecodeCache::SetNext(const DecodeKey& key) {
   next_ = key;
-  Ensure(key, kNextPriority);
+  Ensure(key, aheadPool_);
   Evict();
 }
 

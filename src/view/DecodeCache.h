@@ -29,9 +29,11 @@ struct DecodeKey {
 // bounded at three pictures of screen size.
 //
 // Threads: every member function runs on the thread that owns the cache (the
-// UI thread); decoding runs in the cache's own pool of at most two workers,
-// which only call DecodePicture and hand the result back to the owner thread
-// as a value through a queued call. Results of decodes that are no longer
+// UI thread); decoding runs on two workers of its own, one for the pictures
+// to show and one, at a lower priority than the UI thread, for the picture
+// decoded ahead, so that it never costs a transition frame. Workers only call
+// DecodePicture and hand the result back to the owner thread as a value
+// through a queued call. Results of decodes that are no longer
 // wanted (evicted or re-requested meanwhile) are dropped by job id. The
 // destructor cancels the workers and waits for them.
 class DecodeCache : public QObject {
@@ -76,11 +78,11 @@ class DecodeCache : public QObject {
 
   Entry* Find(const DecodeKey& key);
   const Entry* Find(const DecodeKey& key) const;
-  void Ensure(const DecodeKey& key, int priority);
+  void Ensure(const DecodeKey& key, QThreadPool& pool);
   void Finished(std::uint64_t job, DecodedPicture picture);
   void Evict();
 
-  QThreadPool pool_;
+  QThreadPool showPool_, aheadPool_;
   std::vector<Entry> entries_;  // a handful at most
   std::optional<DecodeKey> current_, next_, previous_;
   std::uint64_t lastJob_ = 0;

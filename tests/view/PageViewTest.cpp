@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -165,12 +169,15 @@ TEST_F(PageViewTest, TransitionFramesRepaintOnlyWhatTheRevealGained) {
   qint64 now = 0;
   view_.SetTransitionClock([&now] { return now; });
   view_.SetTransitionKind(6);  // wipe right
+  PaintRegions paints(view_);
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
-  ASSERT_TRUE(PumpUntil([&] { return !view_.visibleRegion().isEmpty(); }));
-  PaintRegions paints(view_);
+  view_.repaint();  // whatever was still to paint, painted now
+  test::DeliverPosted();
+  paints.regions.clear();
   view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  ASSERT_TRUE(paints.regions.empty());  // its first frame is what the screen shows
 
   now = 500;  // the first quarter of the width
   ASSERT_TRUE(PumpUntil([&] { return !paints.regions.empty(); }));
@@ -318,6 +325,28 @@ TEST(PageViewInput, OpensNoContextMenuAndLeavesKeysToTheScreen) {
   QApplication::sendEvent(view, &f1);
   EXPECT_EQ(screen.keys, 2);  // both went on to the screen
   EXPECT_EQ(screen.menus, 0);
+}
+
+// The nice values of this process's threads, from /proc.
+std::vector<int> ThreadNiceValues() {
+  std::vector<int> values;
+  for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat("/proc/self/task/" + task + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // Fields after the command's closing parenthesis; the nice value is the 19th field.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 16) values.push_back(fields[16].toInt());
+  }
+  return values;
+}
+
+TEST_F(PageViewTest, APictureDecodedAheadYieldsToTheShow) {
+  DeliverDecoded(Picture("b.bmp", kBlue, kBlue));  // decoded ahead, as the show's next picture
+  const std::vector<int> nice = ThreadNiceValues();
+  // The worker that decodes ahead (an ended view's may linger in /proc for a moment).
+  EXPECT_GE(std::count(nice.begin(), nice.end(), 10), 1);
+  EXPECT_EQ(nice.front(), 0);  // the UI thread
 }
 
 }  // namespace
