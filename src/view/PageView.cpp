@@ -302,9 +302,8 @@ void PageView::paintEvent(QPaintEvent* event) {
   const double dpr = devicePixelRatioF();
   painter.scale(1.0 / dpr, 1.0 / dpr);
   if (transition_ && Progress() < 1.0 && composed_.size() == FrameSize()) {
-    // A paint the frame clock did not ask for (a grab, an expose) shows the
-    // transition where it is now.
-    AdvanceFrame();
+    // Only the frame clock moves the transition on: a paint that did would
+    // ask for the next one at once, and frames would follow without pause.
     const QRect area = QRectF(QRectF(event->rect()).topLeft() * dpr, QRectF(event->rect()).size() * dpr)
                            .toAlignedRect()
                            .intersected(composed_.rect());

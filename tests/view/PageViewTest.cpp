@@ -141,8 +141,8 @@ TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
   EXPECT_EQ(view_.LastTransitionKind(), 6);
   EXPECT_EQ(Screen().pixel(40, 50), kRed);
   now = 1000;  // half way: the left half of the view is new
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(40, 50) == kBlue; }));
   QImage screen = Screen();
-  EXPECT_EQ(screen.pixel(40, 50), kBlue);
   EXPECT_EQ(screen.pixel(105, 50), kRed);
   EXPECT_EQ(screen.pixel(10, 50), kBlack);
   now = 2000;
@@ -204,11 +204,10 @@ TEST_F(PageViewTest, ANewPageMidTransitionStartsFromWhatIsOnScreen) {
   view_.Navigate(Page("c.htm", Picture("c.bmp", kGreen, kGreen), true));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 3; }));
   now = 1000;  // the new transition's clock: half way again
-  const QImage screen = Screen();
-  EXPECT_EQ(screen.pixel(40, 50), kGreen);
-  EXPECT_EQ(screen.pixel(105, 50), kRed);  // the old frame was the mid-way one
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(40, 50) == kGreen; }));
+  EXPECT_EQ(Screen().pixel(105, 50), kRed);  // the old frame was the mid-way one
   now = 0;
-  EXPECT_EQ(Screen().pixel(40, 50), kBlue);
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(40, 50) == kBlue; }));
 }
 
 TEST_F(PageViewTest, ALaterPageReplacesOneStillLoading) {
