@@ -35,6 +35,9 @@ constexpr size_t kMaxPageBytes = 1 << 20;
 constexpr double kMaxDecodePixels = 8192.0 * 8192.0;
 constexpr int kMaxDecodeSide = 16384;
 constexpr int kFrameIntervalMs = 16;
+// A repaint of up to this many rectangles is painted one rectangle at a
+// time; beyond (a dissolve), at once through Qt's clip.
+constexpr int kRectByRectPaint = 128;
 
 // The system's text for `error`, without trailing punctuation.
 std::string SystemText(int error) {
@@ -301,25 +304,43 @@ void PageView::paintEvent(QPaintEvent* event) {
   // Work in device pixels so that frames and pictures are copied 1:1.
   const double dpr = devicePixelRatioF();
   painter.scale(1.0 / dpr, 1.0 / dpr);
+  const QRect frame(QPoint(0, 0), FrameSize());
+  const auto toDevice = [dpr, &frame](const QRect& r) {
+    return QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect().intersected(frame);
+  };
+  // Qt blends through a clip of several rectangles span by span, and hands
+  // the spans of each call to its thread pool: a wake-up of every pooled
+  // thread for a few rows. One rectangle at a time is a plain copy.
+  const QRegion& region = event->region();
+  if (region.rectCount() <= kRectByRectPaint) {
+    for (const QRect& r : region) {
+      const QRect area = toDevice(r);
+      painter.setClipRect(area);
+      PaintArea(painter, area);
+    }
+  } else {
+    PaintArea(painter, toDevice(region.boundingRect()));
+  }
+  LogFrame();
+}
+
+void PageView::PaintArea(QPainter& painter, const QRect& area) const {
   if (transition_ && Progress() < 1.0 && composed_.size() == FrameSize()) {
     // Only the frame clock moves the transition on: a paint that did would
     // ask for the next one at once, and frames would follow without pause.
-    const QRect area = QRectF(QRectF(event->rect()).topLeft() * dpr, QRectF(event->rect()).size() * dpr)
-                           .toAlignedRect()
-                           .intersected(composed_.rect());
     painter.drawImage(area.topLeft(), composed_, area);
-  } else {
-    QRegion black(QRect(QPoint(0, 0), FrameSize()));
-    if (shown_.hasPicture) {
-      black -= QRect(static_cast<int>(std::lround(shown_.place.left() * dpr)),
-                     static_cast<int>(std::lround(shown_.place.top() * dpr)),
-                     static_cast<int>(std::lround(shown_.place.width() * dpr)),
-                     static_cast<int>(std::lround(shown_.place.height() * dpr)));
-    }
-    for (const QRect& r : black) painter.fillRect(r, Qt::black);
-    DrawPicture(painter, shown_);
+    return;
   }
-  LogFrame();
+  QRegion black(area);
+  if (shown_.hasPicture) {
+    const double dpr = devicePixelRatioF();
+    black -= QRect(static_cast<int>(std::lround(shown_.place.left() * dpr)),
+                   static_cast<int>(std::lround(shown_.place.top() * dpr)),
+                   static_cast<int>(std::lround(shown_.place.width() * dpr)),
+                   static_cast<int>(std::lround(shown_.place.height() * dpr)));
+  }
+  for (const QRect& r : black) painter.fillRect(r, Qt::black);
+  DrawPicture(painter, shown_);
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {

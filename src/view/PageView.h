@@ -105,6 +105,7 @@ class PageView : public QWidget, public SlideView {
   QImage TakeFrame();
   void RecycleFrame(QImage&& frame);
   void DrawPicture(QPainter& painter, const Shown& shown) const;
+  void PaintArea(QPainter& painter, const QRect& area) const;
   double Progress() const;
   void AdvanceFrame();
   void EndTransition();
