@@ -29,6 +29,7 @@ namespace {
 
 using kalivue::AdvanceTransition;
 using kalivue::RenderTransition;
+using kalivue::PaintEachArea;
 using kalivue::RepaintRegion;
 using kalivue::RevealMask;
 
@@ -77,8 +78,7 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
       const double copyStart = ThreadCpuMs();
       const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0) : QRegion(out.rect());
       QPainter painter(&window);
-      painter.setClipRegion(changed);
-      painter.drawImage(changed.boundingRect().topLeft(), out, changed.boundingRect());
+      PaintEachArea(painter, changed, [&](const QRect& area) { painter.drawImage(area.topLeft(), out, area); });
       copy.push_back(ThreadCpuMs() - copyStart);
       rects.push_back(changed.rectCount());
     }

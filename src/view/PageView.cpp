@@ -1,7 +1,5 @@
 #include "view/PageView.h"
 
-#include <cstring>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,9 +33,6 @@ constexpr size_t kMaxPageBytes = 1 << 20;
 constexpr double kMaxDecodePixels = 8192.0 * 8192.0;
 constexpr int kMaxDecodeSide = 16384;
 constexpr int kFrameIntervalMs = 16;
-// A repaint of up to this many rectangles is painted one rectangle at a
-// time; beyond (a dissolve), at once through Qt's clip.
-constexpr int kRectByRectPaint = 128;
 
 // The system's text for `error`, without trailing punctuation.
 std::string SystemText(int error) {
@@ -168,6 +163,7 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     const bool midTransition = transition_.has_value();
     if (midTransition) {
       // Mid-transition: carry on from what is on screen now.
+      if (composed_.isNull()) composed_ = TakeFrame();
       RenderTransition(transition_->from, transition_->to, transition_->kind, Progress(), transition_->seed, composed_,
                        mask_);
       t.from = std::exchange(composed_, QImage());
@@ -184,13 +180,7 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
                  ? forcedKind_
                  : static_cast<int>(QRandomGenerator::global()->bounded(kTransitionKindCount));
     t.seed = QRandomGenerator::global()->generate();
-    // The first frame: allocating and touching it here keeps its page faults
-    // out of the clocked frames.
-    composed_ = TakeFrame();
-    if (composed_.sizeInBytes() == t.from.sizeInBytes())
-      std::memcpy(composed_.bits(), t.from.constBits(), static_cast<size_t>(t.from.sizeInBytes()));
-    else composed_ = t.from.copy();
-    composedProgress_ = 0.0;
+    composedProgress_ = -1.0;
     lastKind_ = t.kind;
     t.started.start();
     transition_ = std::move(t);
@@ -280,23 +270,39 @@ double PageView::Progress() const {
 }
 
 void PageView::AdvanceFrame() {
-  if (!transition_ || composedProgress_ < 0.0 || transition_->to.size() != composed_.size()) return;
+  if (!transition_ || transition_->to.size() != FrameSize()) return;
+  Transition& t = *transition_;
   const double progress = std::min(Progress(), 1.0);
-  if (progress < composedProgress_) {
+  if (progress < t.shown) {
     // Only a test's clock goes back.
-    RenderTransition(transition_->from, transition_->to, transition_->kind, progress, transition_->seed, composed_,
-                     mask_);
-    composedProgress_ = progress;
+    t.shown = progress;
+    composedProgress_ = -1.0;
+    t.unpaintedAreGains = false;
     update();
     return;
   }
-  if (!(progress > composedProgress_)) return;
-  AdvanceTransition(transition_->to, transition_->kind, composedProgress_, progress, transition_->seed, composed_,
-                    mask_);
-  composedProgress_ = progress;
+  if (!(progress > t.shown)) return;
+  RevealGain(t.to.size(), t.kind, t.shown, progress, t.seed, mask_);
+  t.shown = progress;
   // Only what the reveal gained goes to the window system: the band of a
   // wipe, not the screen.
-  update(RepaintRegion(mask_, devicePixelRatioF()));
+  bool exact = false;
+  const QRegion gained = RepaintRegion(mask_, devicePixelRatioF(), &exact);
+  t.unpainted += gained;
+  t.unpaintedAreGains = t.unpaintedAreGains && exact;
+  update(gained);
+}
+
+const QImage& PageView::ComposedFrame() {
+  Transition& t = *transition_;
+  if (composedProgress_ < 0.0 || composedProgress_ > t.shown || composed_.size() != t.to.size()) {
+    if (composed_.isNull()) composed_ = TakeFrame();
+    RenderTransition(t.from, t.to, t.kind, t.shown, t.seed, composed_, mask_);
+  } else if (composedProgress_ < t.shown) {
+    AdvanceTransition(t.to, t.kind, composedProgress_, t.shown, t.seed, composed_, mask_);
+  }
+  composedProgress_ = t.shown;
+  return composed_;
 }
 
 void PageView::paintEvent(QPaintEvent* event) {
@@ -304,31 +310,34 @@ void PageView::paintEvent(QPaintEvent* event) {
   // Work in device pixels so that frames and pictures are copied 1:1.
   const double dpr = devicePixelRatioF();
   painter.scale(1.0 / dpr, 1.0 / dpr);
-  const QRect frame(QPoint(0, 0), FrameSize());
-  const auto toDevice = [dpr, &frame](const QRect& r) {
-    return QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect().intersected(frame);
-  };
-  // Qt blends through a clip of several rectangles span by span, and hands
-  // the spans of each call to its thread pool: a wake-up of every pooled
-  // thread for a few rows. One rectangle at a time is a plain copy.
-  const QRegion& region = event->region();
-  if (region.rectCount() <= kRectByRectPaint) {
-    for (const QRect& r : region) {
-      const QRect area = toDevice(r);
-      painter.setClipRect(area);
-      PaintArea(painter, area);
-    }
-  } else {
-    PaintArea(painter, toDevice(region.boundingRect()));
+  QRegion area = event->region();
+  if (dpr != 1.0) {
+    // Covering device pixels: a fractional edge is painted, not left out.
+    area = QRegion();
+    for (const QRect& r : event->region())
+      area += QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
   }
+  // During a transition: a paint of only what the frames revealed since the
+  // last paint takes it straight from the new picture; any other (an expose,
+  // a grab, a widget closing above) needs the whole frame, made up then.
+  // Only the frame clock moves the transition on: a paint that did would ask
+  // for the next one at once, and frames would follow without pause.
+  const QImage* frame = nullptr;
+  if (transition_ && Progress() < 1.0 && transition_->to.size() == FrameSize()) {
+    Transition& t = *transition_;
+    const bool onlyGains = t.unpaintedAreGains && (event->region() - t.unpainted).isEmpty();
+    frame = onlyGains ? &t.to : &ComposedFrame();
+    t.unpainted = QRegion();
+    t.unpaintedAreGains = true;
+  }
+  PaintEachArea(painter, area & QRect(QPoint(0, 0), FrameSize()),
+                [this, &painter, frame](const QRect& part) { PaintArea(painter, part, frame); });
   LogFrame();
 }
 
-void PageView::PaintArea(QPainter& painter, const QRect& area) const {
-  if (transition_ && Progress() < 1.0 && composed_.size() == FrameSize()) {
-    // Only the frame clock moves the transition on: a paint that did would
-    // ask for the next one at once, and frames would follow without pause.
-    painter.drawImage(area.topLeft(), composed_, area);
+void PageView::PaintArea(QPainter& painter, const QRect& area, const QImage* transitionFrame) const {
+  if (transitionFrame != nullptr) {
+    painter.drawImage(area.topLeft(), *transitionFrame, area);
     return;
   }
   QRegion black(area);
@@ -364,8 +373,8 @@ void PageView::EndTransition() {
   if (!transition_) return;
   // What the last frame left of the old picture; the still view paints it.
   QRegion rest = rect();
-  if (composedProgress_ >= 0.0 && transition_->to.size() == composed_.size()) {
-    AdvanceTransition(transition_->to, transition_->kind, composedProgress_, 1.0, transition_->seed, composed_, mask_);
+  if (transition_->to.size() == FrameSize()) {
+    RevealGain(transition_->to.size(), transition_->kind, transition_->shown, 1.0, transition_->seed, mask_);
     rest = RepaintRegion(mask_, devicePixelRatioF());
   }
   RecycleFrame(std::move(transition_->from));

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,6 +92,9 @@ class PageView : public QWidget, public SlideView {
     std::uint32_t seed = 0;
     QImage from, to;  // whole frames in device pixels
     QElapsedTimer started;
+    double shown = 0.0;  // the progress on screen, or asked of the window system
+    QRegion unpainted;   // asked for since the last paint
+    bool unpaintedAreGains = true;  // and exactly what the frames revealed
   };
   struct Pending {
     SlidePage page;
@@ -105,7 +109,8 @@ class PageView : public QWidget, public SlideView {
   QImage TakeFrame();
   void RecycleFrame(QImage&& frame);
   void DrawPicture(QPainter& painter, const Shown& shown) const;
-  void PaintArea(QPainter& painter, const QRect& area) const;
+  void PaintArea(QPainter& painter, const QRect& area, const QImage* transitionFrame) const;
+  const QImage& ComposedFrame();
   double Progress() const;
   void AdvanceFrame();
   void EndTransition();
@@ -119,12 +124,12 @@ class PageView : public QWidget, public SlideView {
   Shown shown_;
   std::optional<Pending> pending_;
   std::optional<Transition> transition_;
-  QImage composed_;  // the transition frame on screen, or about to be: what the window shows during a transition
+  QImage composed_;  // the whole transition frame, made only when a paint needs it
   static constexpr size_t kSpareFrames = 3;
   std::vector<QImage> spareFrames_;                  // whole frames kept for the next transition
   std::future<std::vector<QImage>> preparedFrames_;  // from PrepareFrames, until the first transition
   double composedProgress_ = -1.0;                   // its progress; below 0 when it holds no frame of this transition
-  RevealMask mask_;  // what the last step of composed_ changed
+  RevealMask mask_;                                  // scratch for the reveal's rectangles
   QTimer frameTimer_;
   int forcedKind_ = -1;
   int lastKind_ = -1;

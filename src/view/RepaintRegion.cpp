@@ -1,5 +1,7 @@
 #include "view/RepaintRegion.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -15,6 +17,8 @@ constexpr int kExactRects = 64;
 // Qt's own banded form, built in one pass rather than by one union a piece.
 constexpr int kBandRows = 8;
 constexpr int kJoinGap = 48;
+// Up to this many rectangles are painted one at a time.
+constexpr int kRectByRectPaint = 128;
 
 QRect Logical(const QRect& device, double ratio) {
   if (ratio == 1.0) return device;
@@ -27,9 +31,11 @@ QRect Logical(const QRect& device, double ratio) {
 
 }  // namespace
 
-QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio) {
+QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, bool* exact) {
   QRegion region;
-  if (changed.size() <= static_cast<size_t>(kExactRects)) {
+  const bool few = changed.size() <= static_cast<size_t>(kExactRects);
+  if (exact != nullptr) *exact = few && devicePixelRatio == 1.0;
+  if (few) {
     for (const QRect& r : changed) region += Logical(r, devicePixelRatio);
     return region;
   }
@@ -60,6 +66,18 @@ QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio) {
   }
   region.setRects(pieces.data(), static_cast<int>(pieces.size()));
   return region;
+}
+
+void PaintEachArea(QPainter& painter, const QRegion& region, const std::function<void(const QRect& area)>& paint) {
+  if (region.rectCount() > kRectByRectPaint) {
+    painter.setClipRegion(region);
+    paint(region.boundingRect());
+    return;
+  }
+  for (const QRect& area : region) {
+    painter.setClipRect(area);
+    paint(area);
+  }
 }
 
 }  // namespace kalivue

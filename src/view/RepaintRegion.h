@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QRegion>
+
+class QPainter;
 
 #include "view/Transitions.h"
 
@@ -10,7 +14,16 @@ namespace kalivue {
 // pixels, ordered by their top edge) reaches the screen, in the widget's
 // logical pixels at `devicePixelRatio`. It covers every changed pixel; when
 // there are many small rectangles (a dissolve, a ring) it joins near ones,
-// since each rectangle costs the window system a request.
-QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio);
+// since each rectangle costs the window system a request. `exact`, when
+// given, tells whether the region is just the changed pixels.
+QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, bool* exact = nullptr);
+
+// Has `paint` draw `region` (in the painter's coordinates), the painter's
+// clip set to each area it is given. Qt blends through a clip of several
+// rectangles span by span and hands the spans of each call to its thread
+// pool, waking every pooled thread for a few rows; a clip of one rectangle
+// is a plain copy. So a region of a few rectangles is painted one rectangle
+// at a time, and only a scattered one (a dissolve) at once.
+void PaintEachArea(QPainter& painter, const QRegion& region, const std::function<void(const QRect& area)>& paint);
 
 }  // namespace kalivue

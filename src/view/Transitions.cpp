@@ -472,12 +472,9 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
   CopyMasked(to, mask, out);
 }
 
-void AdvanceTransition(const QImage& to, int kind, double since, double progress, std::uint32_t seed, QImage& frame,
-                       RevealMask& mask) {
-  const QRect whole(QPoint(0, 0), to.size());
-  if (frame.size() != to.size() || frame.depth() != 32 || to.depth() != 32 || kind < 0 ||
-      kind >= kTransitionKindCount) {
-    CopyWhole(to, frame);
+void RevealGain(QSize size, int kind, double since, double progress, std::uint32_t seed, RevealMask& mask) {
+  const QRect whole(QPoint(0, 0), size);
+  if (kind < 0 || kind >= kTransitionKindCount) {
     mask.assign(1, whole);
     return;
   }
@@ -487,17 +484,27 @@ void AdvanceTransition(const QImage& to, int kind, double since, double progress
     return;
   }
   if (kKinds[static_cast<size_t>(kind)].leavesOutEarlier) {
-    FillMask(to.size(), kind, since, std::min(progress, 1.0), seed, mask);
-  } else {
-    RevealMask now, before;
-    if (progress >= 1.0) {
-      now.assign(1, whole);
-    } else {
-      FillMask(to.size(), kind, 0.0, progress, seed, now);
-    }
-    if (since > 0.0) FillMask(to.size(), kind, 0.0, since, seed, before);
-    Subtract(now, before, mask);
+    FillMask(size, kind, since, std::min(progress, 1.0), seed, mask);
+    return;
   }
+  RevealMask now, before;
+  if (progress >= 1.0) {
+    now.assign(1, whole);
+  } else {
+    FillMask(size, kind, 0.0, progress, seed, now);
+  }
+  if (since > 0.0) FillMask(size, kind, 0.0, since, seed, before);
+  Subtract(now, before, mask);
+}
+
+void AdvanceTransition(const QImage& to, int kind, double since, double progress, std::uint32_t seed, QImage& frame,
+                       RevealMask& mask) {
+  if (frame.size() != to.size() || frame.depth() != 32 || to.depth() != 32) {
+    CopyWhole(to, frame);
+    mask.assign(1, QRect(QPoint(0, 0), to.size()));
+    return;
+  }
+  RevealGain(to.size(), kind, since, progress, seed, mask);
   CopyMasked(to, mask, frame);
 }
 

@@ -47,6 +47,11 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
 // The same, returning a new frame.
 QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
 
+// What transition `kind` reveals between progress `since` and `progress` (1
+// or more: the end): the rectangles that change, ordered by their top edge;
+// the whole frame for an unknown kind.
+void RevealGain(QSize size, int kind, double since, double progress, std::uint32_t seed, RevealMask& mask);
+
 // Moves `frame`, which holds this same transition (same `to`, kind and seed)
 // at progress `since`, on to `progress` (1 or more: the end). Masks only
 // grow, so copying what the mask gained from `to` is enough. Leaves in `mask`

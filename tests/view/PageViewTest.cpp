@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QContextMenuEvent>
@@ -179,12 +180,22 @@ TEST_F(PageViewTest, TransitionFramesRepaintOnlyWhatTheRevealGained) {
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
   ASSERT_TRUE(paints.regions.empty());  // its first frame is what the screen shows
 
+  // What the window holds: the paints land in its backing store.
+  const auto onScreen = [this](int x, int y) {
+    const auto* image = dynamic_cast<const QImage*>(view_.backingStore()->paintDevice());
+    return image != nullptr ? image->pixel(x, y) | 0xff000000 : 0;
+  };
   now = 500;  // the first quarter of the width
   ASSERT_TRUE(PumpUntil([&] { return !paints.regions.empty(); }));
   EXPECT_EQ(paints.regions.back().boundingRect(), QRect(0, 0, 50, 150));
+  EXPECT_EQ(onScreen(40, 50), kBlue);
+  EXPECT_EQ(onScreen(60, 50), kRed);
   now = 1000;  // the second quarter
   ASSERT_TRUE(PumpUntil([&] { return paints.regions.size() == 2; }));
   EXPECT_EQ(paints.regions.back().boundingRect(), QRect(50, 0, 50, 150));
+  EXPECT_EQ(onScreen(40, 50), kBlue);
+  EXPECT_EQ(onScreen(60, 50), kBlue);
+  EXPECT_EQ(onScreen(105, 50), kRed);
   now = 2000;  // the rest, once, as the still view
   ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition() && paints.regions.size() == 3; }));
   EXPECT_EQ(paints.regions.back().boundingRect(), QRect(100, 0, 100, 150));
