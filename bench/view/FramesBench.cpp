@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
 
   std::vector<int> frames;
   int before = CountTransitionFrames(log);
+  // A second argument plays that kind alone (to profile it).
+  const int only = argc > 2 ? std::atoi(argv[2]) : -1;
   for (int kind = 0; kind < kalivue::kTransitionKindCount; ++kind) {
+    if (only >= 0 && kind != only) continue;
     view.SetTransitionKind(kind);
     navigate(kind % 2 == 0 ? "b.jpg" : "a.jpg");
     // A different size each time, so that every transition has a fresh

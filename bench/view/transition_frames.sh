@@ -5,6 +5,7 @@
 # MEGAPIXELS (24 or 50). Usage:
 #   bench/view/transition_frames.sh BUILD_DIR [SIZE MEGAPIXELS]
 #   bench/view/transition_frames.sh build 3840x2160 50
+# KALIVUE_KIND=N plays kind N alone; KALIVUE_PROFILE=FILE records it with perf.
 set -euo pipefail
 build=${1:?usage: transition_frames.sh BUILD_DIR [SIZE MEGAPIXELS]}
 size=${2:-1920x1080}
@@ -25,4 +26,5 @@ convert -size "$size" gradient:yellow-green -quality 90 "$work/b.jpg"
 convert -size "$big" gradient:white-black -quality 90 "$work/big.jpg"
 
 start_xvfb "$size"
-QT_QPA_PLATFORM=xcb KALIVUE_FRAME_LOG="$work/frames.log" "$build/bench/view/bench_view_frames" "$work"
+QT_QPA_PLATFORM=xcb KALIVUE_FRAME_LOG="$work/frames.log" ${KALIVUE_PROFILE:+perf record -q -g -o "$KALIVUE_PROFILE" --} \
+  "$build/bench/view/bench_view_frames" "$work" ${KALIVUE_KIND:-}

@@ -15,7 +15,7 @@ constexpr int kExactRects = 64;
 // columns apart than this are joined: sending the gap costs less than another
 // request. Each joined piece fills its band's rows, which gives a region in
 // Qt's own banded form, built in one pass rather than by one union a piece.
-constexpr int kBandRows = 8;
+constexpr int kBandRows = 4;
 constexpr int kJoinGap = 48;
 // Up to this many rectangles are painted one at a time.
 constexpr int kRectByRectPaint = 128;
@@ -69,15 +69,25 @@ QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, bool* 
 }
 
 void PaintEachArea(QPainter& painter, const QRegion& region, const std::function<void(const QRect& area)>& paint) {
-  if (region.rectCount() > kRectByRectPaint) {
-    painter.setClipRegion(region);
-    paint(region.boundingRect());
+  if (region.rectCount() <= kRectByRectPaint) {
+    for (const QRect& area : region) {
+      painter.setClipRect(area);
+      paint(area);
+    }
     return;
   }
-  for (const QRect& area : region) {
-    painter.setClipRect(area);
-    paint(area);
+  // Too many to clip one by one: through the region's clip, a band of rows
+  // at a time, so that each call blends too few spans for the thread pool.
+  painter.setClipRegion(region);
+  QRect band;
+  for (const QRect& r : region) {
+    if (!band.isNull() && r.top() != band.top()) {
+      paint(band);
+      band = QRect();
+    }
+    band = band.united(r);
   }
+  if (!band.isNull()) paint(band);
 }
 
 }  // namespace kalivue

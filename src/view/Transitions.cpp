@@ -201,25 +201,60 @@ void CheckerDown(QSize size, double, double progress, std::uint32_t, RevealMask&
 
 // --- dissolve --------------------------------------------------------------------
 
-void Dissolve(QSize size, double since, double progress, std::uint32_t seed, RevealMask& out) {
-  const int w = size.width(), h = size.height(), cell = DissolveCell(size);
-  const int columns = (w + cell - 1) / cell, rows = (h + cell - 1) / cell;
-  const std::uint64_t low = RevealLimit(since), limit = RevealLimit(progress);
+// The dissolve's cells in the order they come in, for one frame size and
+// seed: sorted once per transition, so that a frame costs what it reveals,
+// not a pass over every cell of the screen.
+struct DissolveOrder {
+  QSize size;
+  std::uint32_t seed = 0;
+  std::vector<std::uint64_t> cells;  // the cell's hash, then its index (row by row)
+};
+
+const DissolveOrder& DissolveOrderFor(QSize size, std::uint32_t seed) {
+  thread_local DissolveOrder order;  // keeps the functions reentrant
+  if (!order.cells.empty() && order.size == size && order.seed == seed) return order;
+  const int cell = DissolveCell(size);
+  const std::uint32_t columns = static_cast<std::uint32_t>((size.width() + cell - 1) / cell);
+  const std::uint32_t rows = static_cast<std::uint32_t>((size.height() + cell - 1) / cell);
   const std::uint32_t salt = Mix(seed);
-  for (int gy = 0; gy < rows; ++gy) {
-    const int y = gy * cell, ch = std::min(cell, h - y);
-    const std::uint32_t base = static_cast<std::uint32_t>(gy) * static_cast<std::uint32_t>(columns);
-    int runStart = -1;
-    for (int gx = 0; gx <= columns; ++gx) {
-      const bool on = gx < columns && Within(Mix((base + static_cast<std::uint32_t>(gx)) ^ salt), low, limit);
-      if (on && runStart < 0) {
-        runStart = gx;
-      } else if (!on && runStart >= 0) {
-        const int x0 = runStart * cell, x1 = std::min(gx * cell, w);
-        Add(out, x0, y, x1 - x0, ch);
-        runStart = -1;
-      }
+  order.size = size;
+  order.seed = seed;
+  order.cells.resize(static_cast<size_t>(columns) * rows);
+  for (std::uint32_t i = 0; i < order.cells.size(); ++i) {
+    order.cells[i] = static_cast<std::uint64_t>(Mix(i ^ salt)) << 32 | i;
+  }
+  std::sort(order.cells.begin(), order.cells.end());
+  return order;
+}
+
+void Dissolve(QSize size, double since, double progress, std::uint32_t seed, RevealMask& out) {
+  if (size.isEmpty()) return;
+  const int w = size.width(), h = size.height(), cell = DissolveCell(size);
+  const int columns = (w + cell - 1) / cell;
+  const DissolveOrder& order = DissolveOrderFor(size, seed);
+  // The first cell whose hash is at or past a limit (2^32 is past them all).
+  const auto from = [&order](std::uint64_t limit) {
+    if (limit > 0xffffffffU) return order.cells.end();
+    return std::lower_bound(order.cells.begin(), order.cells.end(), limit << 32);
+  };
+  const auto first = from(RevealLimit(since)), last = from(RevealLimit(progress));
+  std::vector<std::uint32_t> revealed;
+  revealed.reserve(static_cast<size_t>(last - first));
+  for (auto it = first; it != last; ++it) revealed.push_back(static_cast<std::uint32_t>(*it));
+  std::sort(revealed.begin(), revealed.end());
+  // Row by row, neighbours in a row as one rectangle.
+  for (size_t i = 0; i < revealed.size();) {
+    const int row = static_cast<int>(revealed[i] / static_cast<std::uint32_t>(columns));
+    const int start = static_cast<int>(revealed[i] % static_cast<std::uint32_t>(columns));
+    size_t j = i + 1;
+    while (j < revealed.size() && revealed[j] == revealed[j - 1] + 1 &&
+           static_cast<int>(revealed[j] % static_cast<std::uint32_t>(columns)) != 0) {
+      ++j;
     }
+    const int count = static_cast<int>(j - i);
+    const int y = row * cell, x0 = start * cell, x1 = std::min((start + count) * cell, w);
+    Add(out, x0, y, x1 - x0, std::min(cell, h - y));
+    i = j;
   }
 }
 
