@@ -39,6 +39,14 @@ cpu_seconds() {
   awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / t }' "/proc/$1/stat"
 }
 
+# decode_seconds PID: user + system time so far of its decoding workers.
+decode_seconds() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    [ "$(cat "$task/comm")" = "Thread (pooled)" ] && cat "$task/stat"
+  done | awk -v t="$ticks" '{ sub(/^.*\) /, ""); n += $12 + $13 } END { printf "%.2f", n / t }'
+}
+
 # peak_mb PID: VmHWM in MB.
 peak_mb() {
   awk '/^VmHWM:/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"
@@ -51,33 +59,35 @@ frames_per_transition() {
 }
 
 # run_for NAME FOLDER COMMAND...: runs COMMAND in FOLDER for the given time,
-# then prints "CPU PEAK".
+# then prints "CPU PEAK DECODE" (DECODE: the CPU of Kalivue's decoding workers,
+# 0 for feh).
 run_for() {
   local folder=$2
   shift 2
   (cd "$folder" && exec "$@" >"$work/out.log" 2>&1) &
   watched_pid=$!
   sleep "$seconds"
-  local cpu peak
+  local cpu peak decode
   cpu=$(cpu_seconds "$watched_pid")
   peak=$(peak_mb "$watched_pid")
+  decode=$(decode_seconds "$watched_pid")
   kill "$watched_pid" 2>/dev/null || true
   wait "$watched_pid" 2>/dev/null || true
   watched_pid=
-  echo "$cpu $peak"
+  echo "$cpu $peak $decode"
 }
 
-table="| Set | Kalivue CPU s | feh -D 7 CPU s | ratio | Kalivue peak RSS MB | feh peak RSS MB | Kalivue frames per transition (median) |
-|---|---:|---:|---:|---:|---:|---|"
+table="| Set | Kalivue CPU s | of which decoding | feh -D 7 CPU s | ratio | Kalivue peak RSS MB | feh peak RSS MB | Kalivue frames per transition (median) |
+|---|---:|---:|---:|---:|---:|---:|---|"
 for set in $sets; do
   folder="$cache/$set"
   rm -f "$work/frames.log"
-  read -r k_cpu k_peak < <(KALIVUE_FRAME_LOG="$work/frames.log" run_for kalivue "$folder" "$build/src/app/kalivue")
+  read -r k_cpu k_peak k_decode < <(KALIVUE_FRAME_LOG="$work/frames.log" run_for kalivue "$folder" "$build/src/app/kalivue")
   frames=$(frames_per_transition "$work/frames.log")
-  read -r f_cpu f_peak < <(run_for feh "$folder" feh -F -Z -D 7 --sort filename .)
+  read -r f_cpu f_peak _ < <(run_for feh "$folder" feh -F -Z -D 7 --sort filename .)
   ratio=$(awk -v k="$k_cpu" -v f="$f_cpu" 'BEGIN { if (f > 0) printf "%.2f", k / f; else print "-" }')
   echo "$set: Kalivue $k_cpu s, $k_peak MB, $frames frames; feh $f_cpu s, $f_peak MB" >&2
-  table+=$'\n'"| $set | $k_cpu | $f_cpu | $ratio | $k_peak | $f_peak | $frames |"
+  table+=$'\n'"| $set | $k_cpu | $k_decode | $f_cpu | $ratio | $k_peak | $f_peak | $frames |"
 done
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -24,20 +24,21 @@ export KALIVUE=$build/src/app/kalivue
 # shellcheck source=../../tests/e2e/lib.sh
 source "$repo/tests/e2e/lib.sh"
 
-# switches: "name count" per thread, voluntary and not, summed by name.
+# switches: "tid:name count" per thread, voluntary and not.
 switches() {
   local task
   for task in /proc/"$kalivue_pid"/task/*; do
-    printf '%s %s\n' "$(tr ' ' _ <"$task/comm")" \
+    printf '%s:%s %s\n' "${task##*/}" "$(tr ' ' _ <"$task/comm")" \
       "$(awk '/ctxt_switches/ { n += $2 } END { print n }' "$task/status")"
-  done | awk '{ n[$1] += $2 } END { for (t in n) print t, n[t] }' | sort
+  done | sort
 }
 
-# report LABEL BEFORE AFTER SECONDS: wake-ups per thread over the stretch.
+# report LABEL BEFORE AFTER SECONDS: wake-ups per kind of thread over the
+# stretch (threads that came or went meanwhile count from 0 or up to their end).
 report() {
   join -a 2 -e 0 -o 0,1.2,2.2 <(echo "$2") <(echo "$3") |
-    awk -v label="$1" -v s="$4" '{ d = $3 - $2; total += d; line = line sprintf(" %s %d;", $1, d) }
-      END { printf "| %s | %.1f s | %d |%s |\n", label, s, total, line }'
+    awk -v label="$1" -v s="$4" '{ sub(/^[0-9]+:/, "", $1); n[$1] += $3 - $2; total += $3 - $2 }
+      END { for (t in n) line = line sprintf(" %s %d;", t, n[t]); printf "| %s | %.1f s | %d |%s |\n", label, s, total, line }'
 }
 
 folder=$work/photos
@@ -62,8 +63,12 @@ for music in no yes; do
     export SDL_AUDIODRIVER=dummy
   fi
   start_kalivue "$folder"
-  # Automatic: from the end of a reveal to the next slide's page.
+  # Automatic: from the end of the second reveal to the next slide's page.
   wait_for 30 eval 'grep -q "^T" "$frames" && still' || fail "no reveal ended"
+  stamp=$(page_stamp)
+  wait_for 30 eval '[ "$(page_stamp)" != "$stamp" ]' || fail "no second slide"
+  reveals=$(grep -c '^S' "$frames" || true)
+  wait_for 30 eval '[ "$(grep -c "^S" "$frames")" -gt "$reveals" ] && still' || fail "no second reveal ended"
   stamp=$(page_stamp)
   start=$(now)
   before=$(switches)

@@ -18,10 +18,11 @@ namespace {
 // after it is removed.
 std::atomic<SdlMediaPlayer*> hookTarget{nullptr};
 
-// 46 ms per buffer at 44.1 kHz: small enough to pause promptly, large
-// enough that a busy machine does not starve the device.
+// 93 ms per buffer at 44.1 kHz: the device's thread wakes about ten times a
+// second for background music, a pause still comes within a tenth of a
+// second, and a busy machine does not starve the device.
 constexpr int kFrequency = 44100;
-constexpr int kBufferFrames = 2048;
+constexpr int kBufferFrames = 4096;
 
 bool OpenDevice() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
