@@ -43,7 +43,7 @@ cpu_seconds() {
 decode_seconds() {
   local task
   for task in /proc/"$1"/task/*; do
-    [ "$(cat "$task/comm")" = "Thread (pooled)" ] && cat "$task/stat"
+    if [ "$(cat "$task/comm")" = "Thread (pooled)" ]; then cat "$task/stat"; fi
   done | awk -v t="$ticks" '{ sub(/^.*\) /, ""); n += $12 + $13 } END { printf "%.2f", n / t }'
 }
 
