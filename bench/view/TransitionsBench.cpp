@@ -28,8 +28,8 @@
 namespace {
 
 using kalivue::AdvanceTransition;
-using kalivue::RenderTransition;
 using kalivue::PaintEachArea;
+using kalivue::RenderTransition;
 using kalivue::RepaintRegion;
 using kalivue::RevealMask;
 
@@ -54,7 +54,9 @@ QImage Frame(QSize size, QColor colour) {
   return image;
 }
 
-enum class Way { View, FromScratch };
+// ViewWayland: the view on Wayland, where a frame sends at most 128
+// rectangles (it differs for the ring and the dissolve only).
+enum class Way { View, ViewWayland, FromScratch };
 
 void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
   const QImage from = Frame(size, Qt::darkRed), to = Frame(size, Qt::darkBlue);
@@ -69,14 +71,15 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     const double progress = (step + 0.5) / kSteps;
     const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
-    if (way == Way::View && step > 0) {
+    if (way != Way::FromScratch && step > 0) {
       AdvanceTransition(to, kind, since, progress, seed, out, mask);
     } else {
       RenderTransition(from, to, kind, progress, seed, out, mask);
     }
-    if (way == Way::View) {
+    if (way != Way::FromScratch) {
       const double copyStart = ThreadCpuMs();
-      const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0) : QRegion(out.rect());
+      const int mostRects = way == Way::ViewWayland ? 128 : 4096;  // as MostRepaintRects() on each
+      const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0, mostRects) : QRegion(out.rect());
       QPainter painter(&window);
       PaintEachArea(painter, changed, [&](const QRect& area) { painter.drawImage(area.topLeft(), out, area); });
       copy.push_back(ThreadCpuMs() - copyStart);
@@ -106,9 +109,11 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const auto& [way, wayName] : {std::pair(Way::View, "View"), std::pair(Way::FromScratch, "FromScratch")}) {
+  for (const auto& [way, wayName] : {std::pair(Way::View, "View"), std::pair(Way::ViewWayland, "ViewWayland"),
+                                     std::pair(Way::FromScratch, "FromScratch")}) {
     for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
       for (const kalivue::TransitionKind& kind : kalivue::TransitionKinds()) {
+        if (way == Way::ViewWayland && kind.number != 2 && kind.number != 3 && kind.number != 12) continue;
         std::string name = std::string(wayName) + "/" + std::to_string(kind.number) + " " + kind.name + "/" +
                            std::to_string(size.width()) + "x" + std::to_string(size.height());
         std::replace(name.begin(), name.end(), ' ', '_');

@@ -69,24 +69,23 @@ void DecodeCache::Ensure(const DecodeKey& key, QThreadPool& pool) {
   const QSize size = key.size;
   // Worker side: touches nothing of the cache but the queued hand-back; the
   // destructor waits for every job, so `this` outlives them.
-  pool.start(
-      [this, job, cancel, path, size] {
-        DecodedPicture picture;
-        try {
-          picture = DecodePicture(path, size, cancel.get());
-          // The view and the transitions blit 32-bit frames; converting here
-          // keeps that work off the UI thread.
-          if (!picture.image.isNull() && picture.image.format() != QImage::Format_RGB32) {
-            picture.image.convertTo(QImage::Format_RGB32);
-          }
-        } catch (const std::exception&) {
-          picture = DecodedPicture{};  // out of memory and the like: drawn black
-        }
-        if (cancel->load()) return;
-        QMetaObject::invokeMethod(
-            this, [this, job, picture = std::move(picture)]() mutable { Finished(job, std::move(picture)); },
-            Qt::QueuedConnection);
-      });
+  pool.start([this, job, cancel, path, size] {
+    DecodedPicture picture;
+    try {
+      picture = DecodePicture(path, size, cancel.get());
+      // The view and the transitions blit 32-bit frames; converting here
+      // keeps that work off the UI thread.
+      if (!picture.image.isNull() && picture.image.format() != QImage::Format_RGB32) {
+        picture.image.convertTo(QImage::Format_RGB32);
+      }
+    } catch (const std::exception&) {
+      picture = DecodedPicture{};  // out of memory and the like: drawn black
+    }
+    if (cancel->load()) return;
+    QMetaObject::invokeMethod(
+        this, [this, job, picture = std::move(picture)]() mutable { Finished(job, std::move(picture)); },
+        Qt::QueuedConnection);
+  });
   entries_.push_back(std::move(entry));
 }
 

@@ -287,7 +287,7 @@ void PageView::AdvanceFrame() {
   // Only what the reveal gained goes to the window system: the band of a
   // wipe, not the screen.
   bool exact = false;
-  const QRegion gained = RepaintRegion(mask_, devicePixelRatioF(), &exact);
+  const QRegion gained = RepaintRegion(mask_, devicePixelRatioF(), MostRepaintRects(), &exact);
   t.unpainted += gained;
   t.unpaintedAreGains = t.unpaintedAreGains && exact;
   update(gained);
@@ -375,7 +375,7 @@ void PageView::EndTransition() {
   QRegion rest = rect();
   if (transition_->to.size() == FrameSize()) {
     RevealGain(transition_->to.size(), transition_->kind, transition_->shown, 1.0, transition_->seed, mask_);
-    rest = RepaintRegion(mask_, devicePixelRatioF());
+    rest = RepaintRegion(mask_, devicePixelRatioF(), MostRepaintRects());
   }
   RecycleFrame(std::move(transition_->from));
   RecycleFrame(std::move(transition_->to));

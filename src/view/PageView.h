@@ -92,8 +92,8 @@ class PageView : public QWidget, public SlideView {
     std::uint32_t seed = 0;
     QImage from, to;  // whole frames in device pixels
     QElapsedTimer started;
-    double shown = 0.0;  // the progress on screen, or asked of the window system
-    QRegion unpainted;   // asked for since the last paint
+    double shown = 0.0;             // the progress on screen, or asked of the window system
+    QRegion unpainted;              // asked for since the last paint
     bool unpaintedAreGains = true;  // and exactly what the frames revealed
   };
   struct Pending {

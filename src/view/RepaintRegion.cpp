@@ -1,5 +1,6 @@
 #include "view/RepaintRegion.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,23 +30,11 @@ QRect Logical(const QRect& device, double ratio) {
   return QRect(left, top, right - left, bottom - top);
 }
 
-}  // namespace
-
-QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, bool* exact) {
-  QRegion region;
-  const bool few = changed.size() <= static_cast<size_t>(kExactRects);
-  if (exact != nullptr) *exact = few && devicePixelRatio == 1.0;
-  if (few) {
-    for (const QRect& r : changed) region += Logical(r, devicePixelRatio);
-    return region;
-  }
-  // Bands in logical rows, so that the pieces stay banded after the scale.
-  const int bandRows = std::max(1, static_cast<int>(std::lround(kBandRows / devicePixelRatio)));
+// `rects` joined in bands of `bandRows` rows, in Qt's banded order.
+std::vector<QRect> JoinInBands(const std::vector<QRect>& rects, int bandRows) {
   std::vector<std::vector<std::pair<int, int>>> bands;  // column spans per band
   int lastRow = 0;
-  for (const QRect& device : changed) {
-    const QRect r = Logical(device, devicePixelRatio);
-    if (r.isEmpty() || r.top() < 0) continue;
+  for (const QRect& r : rects) {
     const size_t last = static_cast<size_t>(r.bottom() / bandRows);
     if (bands.size() <= last) bands.resize(last + 1);
     for (size_t band = static_cast<size_t>(r.top() / bandRows); band <= last; ++band) {
@@ -64,9 +53,47 @@ QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, bool* 
       pieces.emplace_back(x0, top, x1 - x0, rows);
     }
   }
+  return pieces;
+}
+
+}  // namespace
+
+QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, int mostRects, bool* exact) {
+  QRegion region;
+  const bool few = changed.size() <= static_cast<size_t>(kExactRects);
+  if (exact != nullptr) *exact = few && devicePixelRatio == 1.0;
+  if (few) {
+    for (const QRect& r : changed) region += Logical(r, devicePixelRatio);
+    return region;
+  }
+  // Bands in logical rows, so that the pieces stay banded after the scale.
+  std::vector<QRect> rects;
+  rects.reserve(changed.size());
+  for (const QRect& device : changed) {
+    const QRect r = Logical(device, devicePixelRatio);
+    if (!r.isEmpty() && r.top() >= 0) rects.push_back(r);
+  }
+  // Bands grow until the pieces are few enough; at worst, one rectangle.
+  const size_t most = static_cast<size_t>(std::max(1, mostRects));
+  const int bottom =
+      rects.empty() ? 0 : std::max_element(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+                            return a.bottom() < b.bottom();
+                          })->bottom();
+  std::vector<QRect> pieces;
+  for (int bandRows = std::max(1, static_cast<int>(std::lround(kBandRows / devicePixelRatio)));; bandRows *= 2) {
+    pieces = JoinInBands(rects, bandRows);
+    if (pieces.size() <= most) break;
+    if (bandRows > bottom) {
+      QRect all;
+      for (const QRect& piece : pieces) all = all.united(piece);
+      return QRegion(all);
+    }
+  }
   region.setRects(pieces.data(), static_cast<int>(pieces.size()));
   return region;
 }
+
+int MostRepaintRects() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 128 : 4096; }
 
 void PaintEachArea(QPainter& painter, const QRegion& region, const std::function<void(const QRect& area)>& paint) {
   if (region.rectCount() <= kRectByRectPaint) {

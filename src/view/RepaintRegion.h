@@ -12,11 +12,17 @@ namespace kalivue {
 
 // The region of a widget to repaint so that `changed` (rectangles in device
 // pixels, ordered by their top edge) reaches the screen, in the widget's
-// logical pixels at `devicePixelRatio`. It covers every changed pixel; when
-// there are many small rectangles (a dissolve, a ring) it joins near ones,
-// since each rectangle costs the window system a request. `exact`, when
-// given, tells whether the region is just the changed pixels.
-QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, bool* exact = nullptr);
+// logical pixels at `devicePixelRatio`. It covers every changed pixel in at
+// most `mostRects` rectangles; when there are many small ones (a dissolve, a
+// ring) it joins near ones, since each rectangle costs the window system a
+// request. `exact`, when given, tells whether the region is just the changed
+// pixels.
+QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, int mostRects, bool* exact = nullptr);
+
+// The most rectangles a frame should send on this platform: a Wayland
+// client whose socket fills up with damage requests is cut off by Qt, while
+// an X server takes a dissolve's two thousand a frame in its stride.
+int MostRepaintRects();
 
 // Has `paint` draw `region` (in the painter's coordinates), the painter's
 // clip set to each area it is given. Qt blends through a clip of several

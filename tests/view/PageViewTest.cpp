@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>

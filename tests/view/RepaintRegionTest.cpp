@@ -29,17 +29,19 @@ TEST(RepaintRegion, CoversEveryChangedPixel) {
   };
   const Case cases[] = {
       {"a band", {QRect(0, 100, 1920, 17)}, 1.0},
-      {"a box's four sides", {QRect(0, 0, 1920, 8), QRect(0, 8, 10, 1064), QRect(1910, 8, 10, 1064), QRect(0, 1072, 1920, 8)}, 1.0},
+      {"a box's four sides",
+       {QRect(0, 0, 1920, 8), QRect(0, 8, 10, 1064), QRect(1910, 8, 10, 1064), QRect(0, 1072, 1920, 8)},
+       1.0},
       {"many cells", Scatter(2000), 1.0},
       {"a band at 2x", {QRect(0, 101, 1920, 17)}, 2.0},
       {"many cells at 1.5x", Scatter(2000), 1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QRegion region = RepaintRegion(c.changed, c.ratio);
+    const QRegion region = RepaintRegion(c.changed, c.ratio, 128);
     for (const QRect& r : c.changed) {
-      const QRect logical = QRectF(r.x() / c.ratio, r.y() / c.ratio, r.width() / c.ratio, r.height() / c.ratio)
-                                .toAlignedRect();
+      const QRect logical =
+          QRectF(r.x() / c.ratio, r.y() / c.ratio, r.width() / c.ratio, r.height() / c.ratio).toAlignedRect();
       ASSERT_TRUE(region.contains(logical)) << r.x() << "," << r.y();
     }
   }
@@ -47,20 +49,19 @@ TEST(RepaintRegion, CoversEveryChangedPixel) {
 
 TEST(RepaintRegion, FewRectanglesGoAsTheyAreAndManyAreJoined) {
   const RevealMask box = {QRect(0, 0, 1920, 8), QRect(0, 8, 10, 1064), QRect(1910, 8, 10, 1064)};
-  EXPECT_EQ(RepaintRegion(box, 1.0), Exact(box));  // not the whole screen
+  EXPECT_EQ(RepaintRegion(box, 1.0, 128), Exact(box));  // not the whole screen
 
-  // Many cells: near ones in a band become one piece, far ones stay apart,
-  // so a scatter never grows into the whole frame.
+  // Many cells: near ones in a band become one piece, far ones stay apart.
   RevealMask near, far;
   for (int i = 0; i < 100; ++i) {
     near.emplace_back(i * 10, 4, 3, 3);
     far.emplace_back(i * 200 % 1900, 4 + i / 10 * 100, 3, 3);
   }
-  EXPECT_EQ(RepaintRegion(near, 1.0).rectCount(), 1);
-  EXPECT_EQ(RepaintRegion(far, 1.0).rectCount(), 100);
-  qint64 area = 0;
-  for (const QRect& r : RepaintRegion(Scatter(2000), 1.0)) area += static_cast<qint64>(r.width()) * r.height();
-  EXPECT_LT(area, 1920LL * 1080 / 4);
+  EXPECT_EQ(RepaintRegion(near, 1.0, 128).rectCount(), 1);
+  EXPECT_EQ(RepaintRegion(far, 1.0, 128).rectCount(), 100);
+  // Never more than asked, however scattered.
+  for (int most : {1, 16, 128})
+    for (double ratio : {1.0, 1.5}) EXPECT_LE(RepaintRegion(Scatter(2000), ratio, most).rectCount(), most);
 }
 
 }  // namespace
