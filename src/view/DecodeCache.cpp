@@ -20,8 +20,8 @@ void LowerThisThreadsPriority() {
   [[maybe_unused]] const int result = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNice);
 }
 
-// A show decodes every few seconds for hours: each pool's worker is made at
-// once and stays, rather than again after each idle half-minute.
+// A show decodes every few seconds for hours: each pool's worker, once
+// made, stays, rather than being made again after each idle half-minute.
 void StartWorker(QThreadPool& pool) {
   pool.setMaxThreadCount(1);
   pool.setExpiryTimeout(-1);
