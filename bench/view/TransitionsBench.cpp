@@ -28,6 +28,7 @@
 namespace {
 
 using kalivue::AdvanceTransition;
+using kalivue::MostRepaintRects;
 using kalivue::PaintEachArea;
 using kalivue::RenderTransition;
 using kalivue::RepaintRegion;
@@ -78,7 +79,7 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     }
     if (way != Way::FromScratch) {
       const double copyStart = ThreadCpuMs();
-      const int mostRects = way == Way::ViewWayland ? 128 : 4096;  // as MostRepaintRects() on each
+      const int mostRects = MostRepaintRects(way == Way::ViewWayland ? "wayland" : "xcb");
       const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0, mostRects) : QRegion(out.rect());
       QPainter painter(&window);
       PaintEachArea(painter, changed, [&](const QRect& area) { painter.drawImage(area.topLeft(), out, area); });

@@ -22,7 +22,7 @@ void LowerThisThreadsPriority() {
 
 // A show decodes every few seconds for hours: each pool's worker, once
 // made, stays, rather than being made again after each idle half-minute.
-void StartWorker(QThreadPool& pool) {
+void KeepOneWorker(QThreadPool& pool) {
   pool.setMaxThreadCount(1);
   pool.setExpiryTimeout(-1);
 }
@@ -30,8 +30,8 @@ void StartWorker(QThreadPool& pool) {
 }  // namespace
 
 DecodeCache::DecodeCache(QObject* parent) : QObject(parent) {
-  StartWorker(showPool_);
-  StartWorker(aheadPool_);
+  KeepOneWorker(showPool_);
+  KeepOneWorker(aheadPool_);
   aheadPool_.start(LowerThisThreadsPriority);
 }
 

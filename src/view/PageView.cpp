@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegion>
@@ -69,7 +70,8 @@ QImage Opaque32(QImage image) {
 
 }  // namespace
 
-PageView::PageView(QWidget* parent) : QWidget(parent) {
+PageView::PageView(QWidget* parent)
+    : QWidget(parent), mostRepaintRects_(MostRepaintRects(QGuiApplication::platformName())) {
   setFocusPolicy(Qt::NoFocus);
   setContextMenuPolicy(Qt::PreventContextMenu);
   // Every pixel is painted here; nothing to clear beforehand.
@@ -167,7 +169,6 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
       RenderTransition(transition_->from, transition_->to, transition_->kind, Progress(), transition_->seed, composed_,
                        mask_);
       t.from = std::exchange(composed_, QImage());
-      composedProgress_ = -1.0;
       if (t.from.size() != FrameSize()) t.from = FrameOf(shown_);
       RecycleFrame(std::move(transition_->from));
       RecycleFrame(std::move(transition_->to));
@@ -180,7 +181,6 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
                  ? forcedKind_
                  : static_cast<int>(QRandomGenerator::global()->bounded(kTransitionKindCount));
     t.seed = QRandomGenerator::global()->generate();
-    composedProgress_ = -1.0;
     lastKind_ = t.kind;
     t.started.start();
     transition_ = std::move(t);
@@ -195,7 +195,6 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     }
     transition_.reset();
     RecycleFrame(std::exchange(composed_, QImage()));
-    composedProgress_ = -1.0;
     frameTimer_.stop();
     shown_ = std::move(next);
   }
@@ -276,7 +275,7 @@ void PageView::AdvanceFrame() {
   if (progress < t.shown) {
     // Only a test's clock goes back.
     t.shown = progress;
-    composedProgress_ = -1.0;
+    t.composed = -1.0;
     t.unpaintedAreGains = false;
     update();
     return;
@@ -287,7 +286,7 @@ void PageView::AdvanceFrame() {
   // Only what the reveal gained goes to the window system: the band of a
   // wipe, not the screen.
   bool exact = false;
-  const QRegion gained = RepaintRegion(mask_, devicePixelRatioF(), MostRepaintRects(), &exact);
+  const QRegion gained = RepaintRegion(mask_, devicePixelRatioF(), mostRepaintRects_, &exact);
   t.unpainted += gained;
   t.unpaintedAreGains = t.unpaintedAreGains && exact;
   update(gained);
@@ -295,13 +294,13 @@ void PageView::AdvanceFrame() {
 
 const QImage& PageView::ComposedFrame() {
   Transition& t = *transition_;
-  if (composedProgress_ < 0.0 || composedProgress_ > t.shown || composed_.size() != t.to.size()) {
+  if (t.composed < 0.0 || t.composed > t.shown || composed_.size() != t.to.size()) {
     if (composed_.isNull()) composed_ = TakeFrame();
     RenderTransition(t.from, t.to, t.kind, t.shown, t.seed, composed_, mask_);
-  } else if (composedProgress_ < t.shown) {
-    AdvanceTransition(t.to, t.kind, composedProgress_, t.shown, t.seed, composed_, mask_);
+  } else if (t.composed < t.shown) {
+    AdvanceTransition(t.to, t.kind, t.composed, t.shown, t.seed, composed_, mask_);
   }
-  composedProgress_ = t.shown;
+  t.composed = t.shown;
   return composed_;
 }
 
@@ -375,13 +374,12 @@ void PageView::EndTransition() {
   QRegion rest = rect();
   if (transition_->to.size() == FrameSize()) {
     RevealGain(transition_->to.size(), transition_->kind, transition_->shown, 1.0, transition_->seed, mask_);
-    rest = RepaintRegion(mask_, devicePixelRatioF(), MostRepaintRects());
+    rest = RepaintRegion(mask_, devicePixelRatioF(), mostRepaintRects_);
   }
   RecycleFrame(std::move(transition_->from));
   RecycleFrame(std::move(transition_->to));
   transition_.reset();
   RecycleFrame(std::exchange(composed_, QImage()));
-  composedProgress_ = -1.0;
   mask_ = RevealMask();
   if (rest.isEmpty()) {
     LogFrame();  // the last frame drawn was already the end

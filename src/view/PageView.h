@@ -95,6 +95,7 @@ class PageView : public QWidget, public SlideView {
     double shown = 0.0;             // the progress on screen, or asked of the window system
     QRegion unpainted;              // asked for since the last paint
     bool unpaintedAreGains = true;  // and exactly what the frames revealed
+    double composed = -1.0;         // the progress composed_ holds; below 0: none of this transition
   };
   struct Pending {
     SlidePage page;
@@ -128,8 +129,8 @@ class PageView : public QWidget, public SlideView {
   static constexpr size_t kSpareFrames = 3;
   std::vector<QImage> spareFrames_;                  // whole frames kept for the next transition
   std::future<std::vector<QImage>> preparedFrames_;  // from PrepareFrames, until the first transition
-  double composedProgress_ = -1.0;                   // its progress; below 0 when it holds no frame of this transition
   RevealMask mask_;                                  // scratch for the reveal's rectangles
+  int mostRepaintRects_;                             // per frame, on this platform
   QTimer frameTimer_;
   int forcedKind_ = -1;
   int lastKind_ = -1;

@@ -1,6 +1,5 @@
 #include "view/RepaintRegion.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -69,16 +68,15 @@ QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, int mo
   // Bands in logical rows, so that the pieces stay banded after the scale.
   std::vector<QRect> rects;
   rects.reserve(changed.size());
+  int bottom = 0;
   for (const QRect& device : changed) {
     const QRect r = Logical(device, devicePixelRatio);
-    if (!r.isEmpty() && r.top() >= 0) rects.push_back(r);
+    if (r.isEmpty() || r.top() < 0) continue;
+    rects.push_back(r);
+    bottom = std::max(bottom, r.bottom());
   }
   // Bands grow until the pieces are few enough; at worst, one rectangle.
   const size_t most = static_cast<size_t>(std::max(1, mostRects));
-  const int bottom =
-      rects.empty() ? 0 : std::max_element(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
-                            return a.bottom() < b.bottom();
-                          })->bottom();
   std::vector<QRect> pieces;
   for (int bandRows = std::max(1, static_cast<int>(std::lround(kBandRows / devicePixelRatio)));; bandRows *= 2) {
     pieces = JoinInBands(rects, bandRows);
@@ -93,7 +91,9 @@ QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, int mo
   return region;
 }
 
-int MostRepaintRects() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 128 : 4096; }
+int MostRepaintRects(const QString& platformName) {
+  return platformName.startsWith(QLatin1String("wayland")) ? 128 : 4096;
+}
 
 void PaintEachArea(QPainter& painter, const QRegion& region, const std::function<void(const QRect& area)>& paint) {
   if (region.rectCount() <= kRectByRectPaint) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QRegion>
+#include <QString>
 
 class QPainter;
 
@@ -19,10 +20,11 @@ namespace kalivue {
 // pixels.
 QRegion RepaintRegion(const RevealMask& changed, double devicePixelRatio, int mostRects, bool* exact = nullptr);
 
-// The most rectangles a frame should send on this platform: a Wayland
-// client whose socket fills up with damage requests is cut off by Qt, while
-// an X server takes a dissolve's two thousand a frame in its stride.
-int MostRepaintRects();
+// The most rectangles a frame should send on the Qt platform
+// `platformName`: a Wayland client whose socket fills up with damage
+// requests is cut off by Qt, while an X server takes a dissolve's two
+// thousand a frame in its stride.
+int MostRepaintRects(const QString& platformName);
 
 // Has `paint` draw `region` (in the painter's coordinates), the painter's
 // clip set to each area it is given. Qt blends through a clip of several
