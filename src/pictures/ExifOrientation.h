@@ -28,6 +28,13 @@ bool IsExifSegment(std::span<const unsigned char> app1);
 // means Upright: a damaged segment never keeps a photo from showing.
 Orientation ReadExifOrientation(std::span<const unsigned char> app1);
 
+// The same over EXIF data without the "Exif\0\0" name: a TIFF header and
+// its IFD0 (PNG's eXIf chunk). The tag may be any integer type of count 1.
+Orientation ReadTiffOrientation(std::span<const unsigned char> tiff);
+
+// EXIF data with or without the name, as WebP writers differ.
+Orientation ReadExifData(std::span<const unsigned char> exif);
+
 // Orientations 5 to 8 exchange the stored width and height.
 inline bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }
 

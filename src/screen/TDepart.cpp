@@ -22,6 +22,7 @@
 #include "base/OverShow.h"
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
+#include "pictures/PictureFormat.h"
 #include "view/PageView.h"
 
 namespace kalivue {
@@ -46,7 +47,7 @@ ScreenSize CurrentScreenSize() {
 TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
                  const std::string& firstPicture)
     : timer1_(std::move(timerBackend)),
-      fl_("*.bmp;*.gif;*.jpg"),
+      fl_(PictureMask()),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
       pace_(timer1_, *pop_),
