@@ -99,8 +99,8 @@ ColourDescription ColoursOf(heif_image_handle* handle) {
   // BT.2020) are converted. PQ and HLG are drawn on sRGB's curve: no tone
   // mapping here.
   const int primaries = nclx->color_primaries;
-  const bool srgbPrimaries = primaries == heif_color_primaries_ITU_R_BT_709_5 ||
-                             primaries == heif_color_primaries_unspecified;
+  const bool srgbPrimaries =
+      primaries == heif_color_primaries_ITU_R_BT_709_5 || primaries == heif_color_primaries_unspecified;
   switch (nclx->transfer_characteristics) {
     case heif_transfer_characteristic_ITU_R_BT_470_6_System_M: colours.gamma = 2.2; break;
     case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G: colours.gamma = 2.8; break;
@@ -158,7 +158,8 @@ DecodedPicture DecodeHeif(ByteInput& input, QSize target, const std::atomic<bool
   for (int y = 0; y < height; ++y) {
     if (Cancelled(cancel)) return {};
     const uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < width; ++x, p += step) row[static_cast<std::size_t>(x)] = OverBlack(p[0], p[1], p[2], alpha ? p[3] : 255);
+    for (int x = 0; x < width; ++x, p += step)
+      row[static_cast<std::size_t>(x)] = OverBlack(p[0], p[1], p[2], alpha ? p[3] : 255);
     resampler.PushRow(row.data());
   }
   resampler.Finish();

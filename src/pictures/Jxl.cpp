@@ -77,7 +77,7 @@ PictureSize ReadJxlSize(ByteInput& input) {
 DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>* cancel) {
   const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
   if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
-                                                                   JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS) {
+                                                               JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS) {
     return {};
   }
   JxlFeed feed(decoder.get(), input);

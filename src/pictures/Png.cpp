@@ -73,15 +73,20 @@ void ReadColours(PngJob* job) {
     return;
   }
   if (png_get_valid(png, info, PNG_INFO_sRGB) != 0) return;
+  // Writers put sRGB's primaries and a gAMA of 1/2.2 to mean sRGB: those are
+  // drawn as they are; anything else is converted.
   ColourDescription& c = job->colours;
+  const ColourDescription srgb;
+  const auto near = [](double a, double b) { return std::abs(a - b) < 0.01; };
   if (png_get_cHRM(png, info, &c.white[0], &c.white[1], &c.red[0], &c.red[1], &c.green[0], &c.green[1], &c.blue[0],
                    &c.blue[1]) != 0) {
-    c.hasPrimaries = true;
+    c.hasPrimaries =
+        !(near(c.red[0], srgb.red[0]) && near(c.red[1], srgb.red[1]) && near(c.green[0], srgb.green[0]) &&
+          near(c.green[1], srgb.green[1]) && near(c.blue[0], srgb.blue[0]) && near(c.blue[1], srgb.blue[1]) &&
+          near(c.white[0], srgb.white[0]) && near(c.white[1], srgb.white[1]));
   }
   double encoding = 0;
-  // A gAMA of 1/2.2 alone is what sRGB's curve looks like: drawn as it is.
-  if (png_get_gAMA(png, info, &encoding) != 0 && encoding > 0.01 && encoding < 10 &&
-      (c.hasPrimaries || std::abs(encoding - 1 / 2.2) > 0.005)) {
+  if (png_get_gAMA(png, info, &encoding) != 0 && encoding > 0.01 && encoding < 10 && !near(encoding, 1 / 2.2)) {
     c.gamma = 1 / encoding;
   }
 }

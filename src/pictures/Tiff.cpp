@@ -74,8 +74,8 @@ void Open(TiffFile* file, ByteInput& input) {
   TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxAllocation);
-  file->tiff.reset(TIFFClientOpenExt("picture", "rm", &file->memory, ReadProc, WriteProc, SeekProc, CloseProc,
-                                     SizeProc, MapProc, UnmapProc, options));
+  file->tiff.reset(TIFFClientOpenExt("picture", "rm", &file->memory, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                     MapProc, UnmapProc, options));
   TIFFOpenOptionsFree(options);
   if (!file->tiff || TIFFGetField(file->tiff.get(), TIFFTAG_IMAGEWIDTH, &file->width) != 1 ||
       TIFFGetField(file->tiff.get(), TIFFTAG_IMAGELENGTH, &file->height) != 1) {
@@ -149,7 +149,8 @@ bool SniffTiff(std::span<const unsigned char> head) {
 PictureSize ReadTiffSize(ByteInput& input) {
   TiffFile file;
   Open(&file, input);
-  const QSize upright = StoredSize(QSize(static_cast<int>(file.width), static_cast<int>(file.height)), file.orientation);
+  const QSize upright =
+      StoredSize(QSize(static_cast<int>(file.width), static_cast<int>(file.height)), file.orientation);
   return {upright.width(), upright.height()};
 }
 
