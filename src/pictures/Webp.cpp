@@ -42,7 +42,14 @@ WebpFile ReadFile(ByteInput& input) {
   file.bytes = std::make_shared<const std::vector<unsigned char>>(ReadWholeFile(input));
   const WebPData data = {file.bytes->data(), file.bytes->size()};
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&data));
-  if (!demuxer) throw PictureError(kBadWebp);
+  if (!demuxer) {
+    // A header that claims too much is named as such, even with no pixels.
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.bytes, data.size, &features) == VP8_STATUS_OK) {
+      CheckPixelBudget(features.width, features.height);
+    }
+    throw PictureError(kBadWebp);
+  }
   file.width = static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH));
   file.height = static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT));
   file.animated = (WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0;

@@ -49,18 +49,20 @@ struct Encoder {
 // avifenc's rotation (quarter turns anticlockwise) and mirror (0 top to
 // bottom, 1 left to right, applied after the rotation) for each orientation.
 std::string AvifTransform(int orientation) {
-  static const char* const kTransforms[9] = {"",          "",          " --imir 1", " --irot 2", " --imir 0",
-                                             " --irot 1 --imir 0", " --irot 3", " --irot 3 --imir 0", " --irot 1"};
+  static const char* const kTransforms[9] = {
+      "",         "", " --imir 1", " --irot 2", " --imir 0", " --irot 1 --imir 0", " --irot 3", " --irot 3 --imir 0",
+      " --irot 1"};
   return kTransforms[orientation];
 }
 
-const char* const kTiffOrient[9] = {"",         "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
+const char* const kTiffOrient[9] = {"",        "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
                                     "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
 
 std::vector<Encoder> Encoders() {
   const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
   return {
-      {"png", "png", all, 0, [](const std::string& png, int, const std::string& out) { return "cp " + png + " " + out; }},
+      {"png", "png", all, 0,
+       [](const std::string& png, int, const std::string& out) { return "cp " + png + " " + out; }},
       {"webp", "webp", all, 24,
        [](const std::string& png, int orientation, const std::string& out) {
          const std::string still = "cwebp -quiet -q 95 " + png + " -o " + out;
@@ -71,9 +73,15 @@ std::vector<Encoder> Encoders() {
        [](const std::string& png, int orientation, const std::string& out) {
          return "avifenc -s 10 --min 0 --max 10" + AvifTransform(orientation) + " " + png + " " + out;
        }},
-      {"heif", "heic", {1}, 24,
+      {"heif",
+       "heic",
+       {1},
+       24,
        [](const std::string& png, int, const std::string& out) { return "heif-enc -q 95 " + png + " -o " + out; }},
-      {"jxl", "jxl", {1}, 4,
+      {"jxl",
+       "jxl",
+       {1},
+       4,
        [](const std::string& png, int, const std::string& out) { return "cjxl -d 0 " + png + " " + out; }},
       {"tiff", "tif", all, 0,
        [](const std::string& png, int orientation, const std::string& out) {
@@ -95,7 +103,7 @@ TEST(TodaysFormats, EachOrientationReadsUprightAndDecodesItsQuadrants) {
       const QImage stored = StoredFor(upright, orientation);
       const std::string png = dir / (name + "-source.png");
       WriteFile(png, encoder.format == std::string("png") ? PngWithOrientation(stored, orientation)
-                                                            : PngWithOrientation(stored, 1));
+                                                          : PngWithOrientation(stored, 1));
       WriteFile(png + ".exif", fixtures::MakeExif({.value = static_cast<std::uint32_t>(orientation)}).substr(6));
       const std::string out = dir / (name + "." + encoder.extension);
       ASSERT_TRUE(RunCommand(encoder.command(png, orientation, out))) << encoder.command(png, orientation, out);
@@ -178,12 +186,15 @@ TEST(TodaysFormats, EveryLayoutOfThePixelsShows) {
       {"png palette", 0xc86432, "convert {in} PNG8:{out}", "png", 0xc86432, 0},
       {"png interlaced", 0xc86432, "convert {in} -interlace PNG PNG24:{out}", "png", 0xc86432, 0},
       {"png alpha", 0xc86432, "convert {in}" + halfAlpha + "PNG32:{out}", "png", 0x643219, 2},
-      {"webp alpha", 0xc86432, "convert {in}" + halfAlpha + "PNG32:{in}.a.png && cwebp -quiet -lossless {in}.a.png -o {out}",
-       "webp", 0x643219, 2},
+      {"webp alpha", 0xc86432,
+       "convert {in}" + halfAlpha + "PNG32:{in}.a.png && cwebp -quiet -lossless {in}.a.png -o {out}", "webp", 0x643219,
+       2},
       {"tiff 16 bits", 0xc86432, "convert {in} -depth 16 {out}", "tif", 0xc86432, 1},
       {"tiff alpha", 0xc86432, "convert {in}" + halfAlpha + "{out}", "tif", 0x643219, 2},
-      {"jxl alpha", 0xc86432, "convert {in}" + halfAlpha + "-define png:exclude-chunks=gAMA,cHRM PNG32:{in}.a.png && cjxl -d 0 {in}.a.png {out}", "jxl",
-       0x643219, 2},
+      {"jxl alpha", 0xc86432,
+       "convert {in}" + halfAlpha +
+           "-define png:exclude-chunks=gAMA,cHRM PNG32:{in}.a.png && cjxl -d 0 {in}.a.png {out}",
+       "jxl", 0x643219, 2},
       {"avif alpha", 0xc86432, "convert {in}" + halfAlpha + "PNG32:{in}.a.png && avifenc -s 10 -l {in}.a.png {out}",
        "avif", 0x643219, 3},
   };
@@ -196,12 +207,14 @@ TEST(TodaysFormats, WideGamutPicturesShowTheirSrgbColours) {
       {"png iCCP", kAdobeGreen, "convert {in}" + tag + "{out}", "png", kGreen, 4},
       {"jpeg APP2", kAdobeGreen, "convert {in}" + tag + "-quality 98 {out}", "jpg", kGreen, 4},
       {"tiff", kAdobeGreen, "convert {in}" + tag + "{out}", "tif", kGreen, 4},
-      {"webp ICCP", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cwebp -quiet -lossless -metadata icc {in}.icc.png -o {out}",
+      {"webp ICCP", kAdobeGreen,
+       "convert {in}" + tag + "PNG24:{in}.icc.png && cwebp -quiet -lossless -metadata icc {in}.icc.png -o {out}",
        "webp", kGreen, 4},
-      {"jxl", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cjxl -d 0 {in}.icc.png {out}", "jxl", kGreen, 4},
+      {"jxl", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cjxl -d 0 {in}.icc.png {out}", "jxl", kGreen,
+       4},
       {"avif nclx Display P3", kP3Green, "avifenc -s 10 -l --cicp 12/13/0 {in} {out}", "avif", kGreen, 6},
-      {"heic ICC", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && heif-enc -q 98 {in}.icc.png -o {out}", "heic",
-       kGreen, 6},
+      {"heic ICC", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && heif-enc -q 98 {in}.icc.png -o {out}",
+       "heic", kGreen, 6},
       // No profile: drawn as stored.
       {"png untagged", kAdobeGreen, "cp {in} {out}", "png", kAdobeGreen, 0},
   };
