@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "pictures/Apng.h"
 #include "pictures/ExifOrientation.h"
 #include "pictures/PictureLimits.h"
+#include "pictures/PngPixels.h"
 #include "pictures/Resample.h"
 #include "pictures/SrgbConversion.h"
 #include "pictures/UprightImage.h"
@@ -34,6 +37,7 @@ struct PngJob {
   bool alpha = false;
   Orientation orientation = Orientation::Upright;
   ColourDescription colours;
+  std::function<void(png_bytep row)> sink;  // takes each B, G, R, A row in order
   QImage image;
   std::optional<RowResampler> resampler;
   std::vector<png_byte> rows;
@@ -154,14 +158,14 @@ void ReadRows(PngJob* job) {
     job->pointers.resize(static_cast<std::size_t>(job->height));
     for (std::size_t y = 0; y < job->pointers.size(); ++y) job->pointers[y] = &job->rows[stride * y];
     png_read_image(job->png, job->pointers.data());
-    for (png_bytep row : job->pointers) job->resampler->PushRow(ToOpaque(job, row));
+    for (png_bytep row : job->pointers) job->sink(row);
     return;
   }
   job->rows.assign(stride, 0);
   for (int y = 0; y < job->height; ++y) {
     if (Cancelled(job->cancel)) return;
     png_read_row(job->png, job->rows.data(), nullptr);
-    job->resampler->PushRow(ToOpaque(job, job->rows.data()));
+    job->sink(job->rows.data());
   }
 }
 
@@ -178,13 +182,17 @@ PictureSize ReadPngSize(ByteInput& input) {
   return {upright.width(), upright.height()};
 }
 
-DecodedPicture DecodePng(ByteInput& input, QSize target, const std::atomic<bool>* cancel) {
+namespace {
+
+DecodedPicture DecodeStill(ByteInput& input, QSize target, const std::atomic<bool>* cancel) {
   auto job = std::make_unique<PngJob>();
   Start(job.get(), input, cancel);
   const QSize stored = StoredSize(target, job->orientation);
   job->image = BlackImage(stored.width(), stored.height());
   if (job->image.isNull()) return {};
   job->resampler.emplace(job->width, job->height, &job->image);
+  PngJob* raw = job.get();
+  job->sink = [raw](png_bytep row) { raw->resampler->PushRow(ToOpaque(raw, row)); };
   ReadRows(job.get());
   if (Cancelled(cancel) || job->resampler->RowsPushed() == 0) return {};
   job->resampler->Finish();
@@ -192,6 +200,41 @@ DecodedPicture DecodePng(ByteInput& input, QSize target, const std::atomic<bool>
   picture.image = TurnUpright(job->image, job->orientation);
   SrgbConversion(job->colours).Apply(&picture.image);
   return picture;
+}
+
+}  // namespace
+
+bool ReadPngPixels(std::span<const unsigned char> png, std::vector<std::uint32_t>* pixels, int* width, int* height) {
+  MemoryInput input(png);
+  auto job = std::make_unique<PngJob>();
+  try {
+    Start(job.get(), input, nullptr);
+  } catch (const PictureError&) {
+    return false;
+  }
+  *width = job->width;
+  *height = job->height;
+  pixels->assign(static_cast<std::size_t>(job->width) * job->height, 0);
+  std::uint32_t* out = pixels->data();
+  job->sink = [&out, w = static_cast<std::size_t>(job->width)](png_bytep row) {
+    std::memcpy(out, row, w * 4);
+    out += w;
+  };
+  ReadRows(job.get());
+  return true;
+}
+
+DecodedPicture DecodePng(ByteInput& input, QSize target, const std::atomic<bool>* cancel) {
+  if (!NamesPngAnimation(input.Available())) return DecodeStill(input, target, cancel);
+  // An animation's frames are read again at each loop: the file is kept.
+  std::vector<unsigned char> bytes = ReadWholeFile(input);
+  MemoryInput header(bytes);
+  PngJob job;
+  Start(&job, header, cancel);
+  DecodedPicture animated = DecodeApng(bytes, target, job.orientation, job.colours);
+  if (!animated.image.isNull()) return animated;
+  MemoryInput still(bytes);
+  return DecodeStill(still, target, cancel);
 }
 
 }  // namespace kalivue

@@ -223,3 +223,64 @@ TEST(TodaysFormats, WideGamutPicturesShowTheirSrgbColours) {
 
 }  // namespace
 }  // namespace kalivue::test
+
+namespace kalivue::test {
+namespace {
+
+QImage Solid(uint32_t colour) {
+  QImage image(kW, kH, QImage::Format_RGB32);
+  image.fill(QColor::fromRgb(colour));
+  return image;
+}
+
+// Animated PNG and WebP play their frames in order, for as many loops as they
+// ask, as GIF does.
+TEST(TodaysFormats, AnimationsPlayTheirFramesInOrderAndLoop) {
+  TempDir dir;
+  const uint32_t colours[3] = {0xff0000, 0x00ff00, 0x0000ff};
+  const std::string apng = dir / "anim.png";
+  WriteFile(apng, fixtures::MakeApng({Solid(colours[0]), Solid(colours[1]), Solid(colours[2])}, 120, 2));
+  std::string frames;
+  for (int i = 0; i < 3; ++i) {
+    const std::string png = dir / ("frame" + std::to_string(i) + ".png");
+    WriteFile(png, PngWithOrientation(Solid(colours[i]), 1));
+    frames += " " + png;
+  }
+  const std::string webp = dir / "anim.webp";
+  ASSERT_TRUE(RunCommand("img2webp -loop 2 -lossless -d 120" + frames + " -o " + webp));
+
+  for (const std::string& path : {apng, webp}) {
+    SCOPED_TRACE(path);
+    const PictureSize size = MeasurePicture(path);
+    EXPECT_EQ(size.width, kW);
+    EXPECT_EQ(size.height, kH);
+    const DecodedPicture picture = DecodePicture(path, QSize(kW / 2, kH / 2));
+    ASSERT_EQ(picture.image.size(), QSize(kW / 2, kH / 2));
+    EXPECT_PRED3(Near, Rgb(picture.image, 5, 5), colours[0], 0);
+    EXPECT_EQ(picture.delayMs, 120);
+    ASSERT_TRUE(picture.animation);
+    EXPECT_EQ(picture.animation->LoopCount(), 2);
+    for (int step = 1; step <= 4; ++step) {
+      int delay = 0;
+      bool wrapped = false;
+      const QImage frame = picture.animation->NextFrame(&delay, &wrapped);
+      ASSERT_EQ(frame.size(), QSize(kW / 2, kH / 2));
+      EXPECT_PRED3(Near, Rgb(frame, 5, 5), colours[step % 3], 0) << step;
+      EXPECT_EQ(delay, 120);
+      EXPECT_EQ(wrapped, step == 3) << step;
+    }
+  }
+}
+
+TEST(TodaysFormats, AnAnimatedPngOfOneFrameIsAStill) {
+  TempDir dir;
+  const std::string apng = dir / "one.png";
+  WriteFile(apng, fixtures::MakeApng({Solid(0x336699)}, 100, 0));
+  const DecodedPicture picture = DecodePicture(apng, QSize(kW, kH));
+  ASSERT_EQ(picture.image.size(), QSize(kW, kH));
+  EXPECT_PRED3(Near, Rgb(picture.image, 5, 5), 0x336699u, 0);
+  EXPECT_FALSE(picture.animation);
+}
+
+}  // namespace
+}  // namespace kalivue::test
