@@ -56,7 +56,7 @@ struct Frame {
 
 struct ApngFile {
   std::uint32_t width = 0, height = 0;
-  std::span<const unsigned char> header;                // IHDR's payload
+  std::span<const unsigned char> header;               // IHDR's payload
   std::vector<std::span<const unsigned char>> before;  // other chunks before the pixels, whole
   int plays = 0;
   std::vector<Frame> frames;
@@ -86,8 +86,8 @@ bool Parse(std::span<const unsigned char> bytes, ApngFile* file) {
       c.delayMs = DelayMs(Big16(&payload[20]), Big16(&payload[22]));
       c.dispose = payload[24];
       c.blend = payload[25];
-      if (c.width == 0 || c.height == 0 || c.x > file->width || c.y > file->height ||
-          c.width > file->width - c.x || c.height > file->height - c.y) {
+      if (c.width == 0 || c.height == 0 || c.x > file->width || c.y > file->height || c.width > file->width - c.x ||
+          c.height > file->height - c.y) {
         broken = true;
         return false;
       }
