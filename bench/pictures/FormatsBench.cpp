@@ -74,7 +74,8 @@ std::string PhotoOf(int format) {
     std::string command = f.encode;
     command.replace(command.find("{in}"), 4, Source());
     command.replace(command.find("{out}"), 5, path.string());
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::fprintf(stderr, "could not make %s\n", path.c_str());
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
+      std::fprintf(stderr, "could not make %s\n", path.c_str());
   }
   return path.string();
 }
@@ -213,7 +214,8 @@ int PeakRss(const char* path, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--peak-rss") == 0) return PeakRss(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (argc == 5 && std::strcmp(argv[1], "--peak-rss") == 0)
+    return PeakRss(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   const char* kept = std::getenv("KALIVUE_BENCH_PHOTOS");
   const bool temporary = kept == nullptr || kept[0] == '\0';
   Folder() = temporary ? std::filesystem::temp_directory_path() / ("kalivue-formats-" + std::to_string(getpid()))

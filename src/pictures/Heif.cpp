@@ -158,8 +158,11 @@ DecodedPicture DecodeHeif(ByteInput& input, QSize target, const std::atomic<bool
   for (int y = 0; y < height; ++y) {
     if (Cancelled(cancel)) return {};
     const uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < width; ++x, p += step)
-      row[static_cast<std::size_t>(x)] = OverBlack(p[0], p[1], p[2], alpha ? p[3] : 255);
+    if (alpha) {
+      for (auto& pixel : row) pixel = OverBlack(p[0], p[1], p[2], p[3]), p += step;
+    } else {
+      for (auto& pixel : row) pixel = 0xff000000u | p[0] << 16 | p[1] << 8 | p[2], p += step;
+    }
     resampler.PushRow(row.data());
   }
   resampler.Finish();

@@ -81,7 +81,7 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
     return {};
   }
   JxlFeed feed(decoder.get(), input);
-  const JxlPixelFormat format = {4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+  JxlPixelFormat format = {4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
   QSize upright;
   ColourDescription colours;
   std::vector<uint8_t> pixels;
@@ -92,7 +92,17 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
       JxlBasicInfo info;
       if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return {};
       upright = UprightOf(info);
+      // Without alpha, three channels: a quarter less to write and read.
+      if (info.alpha_bits == 0) format.num_channels = 3;
     } else if (status == JXL_DEC_COLOR_ENCODING) {
+      // Pixels already in sRGB need no conversion.
+      JxlColorEncoding encoding;
+      if (JxlDecoderGetColorAsEncodedProfile(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
+              JXL_DEC_SUCCESS &&
+          encoding.color_space == JXL_COLOR_SPACE_RGB && encoding.white_point == JXL_WHITE_POINT_D65 &&
+          encoding.primaries == JXL_PRIMARIES_SRGB && encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB) {
+        continue;
+      }
       std::size_t size = 0;
       if (JxlDecoderGetICCProfileSize(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) ==
               JXL_DEC_SUCCESS &&
@@ -106,7 +116,7 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
     } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
       std::size_t size = 0;
       if (upright.isEmpty() || JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
-          size != static_cast<std::size_t>(upright.width()) * upright.height() * 4) {
+          size != static_cast<std::size_t>(upright.width()) * upright.height() * format.num_channels) {
         return {};
       }
       pixels.resize(size);
@@ -122,10 +132,12 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
   RowResampler resampler(upright.width(), upright.height(), &out);
   std::vector<uint32_t> row(static_cast<std::size_t>(upright.width()));
   for (int y = 0; y < upright.height(); ++y) {
-    const uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * upright.width() * 4;
-    for (auto& pixel : row) {
-      pixel = OverBlack(p[0], p[1], p[2], p[3]);
-      p += 4;
+    const std::size_t step = format.num_channels;
+    const uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * upright.width() * step;
+    if (step == 4) {
+      for (auto& pixel : row) pixel = OverBlack(p[0], p[1], p[2], p[3]), p += step;
+    } else {
+      for (auto& pixel : row) pixel = 0xff000000u | p[0] << 16 | p[1] << 8 | p[2], p += step;
     }
     resampler.PushRow(row.data());
   }

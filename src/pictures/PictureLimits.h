@@ -35,6 +35,7 @@ QImage BlackImage(int width, int height);
 
 // A straight-alpha pixel laid over black, as 0xffRRGGBB.
 inline std::uint32_t OverBlack(unsigned r, unsigned g, unsigned b, unsigned a) {
+  if (a == 255) return 0xff000000u | r << 16 | g << 8 | b;
   const auto scale = [a](unsigned c) { return (c * a + 127) / 255; };
   return 0xff000000u | scale(r) << 16 | scale(g) << 8 | scale(b);
 }

@@ -41,9 +41,10 @@ SrgbConversion::SrgbConversion(const ColourDescription& colours) {
   if (cmsGetColorSpace(source) == cmsSigRgbData) {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     // QImage's RGB32 is B, G, R, X in memory on the little-endian machines we
-    // build for; the fourth byte is left as it is.
+    // build for; converted in place, the fourth byte is left as it is. No
+    // cache of the last pixel: photos seldom repeat one.
     cmsHTRANSFORM transform =
-        cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+        cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
     cmsCloseProfile(srgb);
     if (transform != nullptr) transform_.reset(transform, Deleter());
   }
@@ -53,11 +54,10 @@ SrgbConversion::SrgbConversion(const ColourDescription& colours) {
 void SrgbConversion::Apply(QImage* image) const {
   if (!transform_ || image->isNull() || image->depth() != 32) return;
   const auto transform = static_cast<cmsHTRANSFORM>(transform_.get());
-  const int width = image->width();
-  for (int y = 0; y < image->height(); ++y) {
-    uchar* row = image->scanLine(y);
-    cmsDoTransform(transform, row, row, static_cast<cmsUInt32Number>(width));
-  }
+  const auto stride = static_cast<cmsUInt32Number>(image->bytesPerLine());
+  uchar* bits = image->bits();
+  cmsDoTransformLineStride(transform, bits, bits, static_cast<cmsUInt32Number>(image->width()),
+                           static_cast<cmsUInt32Number>(image->height()), stride, stride, 0, 0);
 }
 
 }  // namespace kalivue
