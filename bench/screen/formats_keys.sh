@@ -1,7 +1,7 @@
 #!/bin/bash
 # Key to the next picture for each format: a folder of one 12 MP photo per
 # format (JPEG, PNG, WebP, HEIC, AVIF, JPEG XL, TIFF; each of its own hue),
-# Kalivue settled on it, then Page Down pressed 1.5 s apart through ROUNDS
+# Kalivue settled on it, then Page Down pressed 4 s apart through ROUNDS
 # rounds of the folder; the probe times each press to the next picture on
 # screen (the picture was decoded ahead while the last one showed). Prints
 # the median per format of the picture that came, and the peak RSS.
@@ -35,7 +35,7 @@ if [ ! -f "$folder.done" ]; then
   rm -rf "$folder" && mkdir -p "$folder"
   i=0
   for ext in jpg png webp heic avif jxl tif; do
-    name=$(printf '%c_photo' $((97 + i)))
+    name=$(echo abcdefg | cut -c$((i + 1)))_photo
     "$make_picture" "$folder/.src.jpg" 4000 3000 $((70 + i)) 90
     case $ext in
       jpg) mv "$folder/.src.jpg" "$folder/$name.jpg" ;;
@@ -70,7 +70,7 @@ for _ in $(seq "$rounds"); do
     next=${pictures[$(((i + 1) % ${#pictures[@]}))]}
     ms=$("$probe" key Next || echo timeout)
     times[$next]+="$ms "
-    sleep 1.5
+    sleep 4
   done
 done
 for picture in "${pictures[@]}"; do

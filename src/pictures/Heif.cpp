@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "pictures/PictureLimits.h"
+#include "pictures/RandomAccess.h"
 #include "pictures/Resample.h"
 #include "pictures/SrgbConversion.h"
 
@@ -47,9 +49,24 @@ bool NamesBrand(std::span<const unsigned char> head, std::initializer_list<std::
   return false;
 }
 
+// libheif reads through these where the bytes lie.
+int64_t PositionOf(void* bytes) { return static_cast<int64_t>(static_cast<RandomAccess*>(bytes)->Position()); }
+int ReadBytes(void* into, size_t size, void* bytes) {
+  return static_cast<RandomAccess*>(bytes)->Read(into, size) == size ? 0 : -1;
+}
+int SeekTo(int64_t position, void* bytes) {
+  return position >= 0 && static_cast<RandomAccess*>(bytes)->Seek(static_cast<std::uint64_t>(position)) ? 0 : -1;
+}
+heif_reader_grow_status GrowTo(int64_t size, void* bytes) {
+  return size >= 0 && static_cast<std::uint64_t>(size) <= static_cast<RandomAccess*>(bytes)->Size()
+             ? heif_reader_grow_status_size_reached
+             : heif_reader_grow_status_size_beyond_eof;
+}
+constexpr heif_reader kReader = {1, PositionOf, ReadBytes, SeekTo, GrowTo};
+
 // A file opened by libheif with its primary picture.
 struct HeifFile {
-  std::vector<unsigned char> bytes;  // libheif reads them without a copy
+  std::optional<RandomAccess> bytes;  // libheif reads them as long as the context lives
   std::unique_ptr<heif_context, ContextDeleter> context;
   std::unique_ptr<heif_image_handle, HandleDeleter> primary;
   int width = 0;   // upright
@@ -57,11 +74,10 @@ struct HeifFile {
 };
 
 void Open(HeifFile* file, ByteInput& input, const char* badFile) {
-  file->bytes = ReadWholeFile(input);
+  file->bytes.emplace(input);
   file->context.reset(heif_context_alloc());
   if (!file->context) throw PictureError(badFile);
-  if (heif_context_read_from_memory_without_copy(file->context.get(), file->bytes.data(), file->bytes.size(), nullptr)
-          .code != heif_error_Ok) {
+  if (heif_context_read_from_reader(file->context.get(), &kReader, &*file->bytes, nullptr).code != heif_error_Ok) {
     throw PictureError(badFile);
   }
   heif_image_handle* primary = nullptr;

@@ -17,7 +17,7 @@ bool SniffAvif(std::span<const unsigned char> head);
 bool SniffHeif(std::span<const unsigned char> head);
 
 // The primary picture's size with the container's rotation applied, read
-// by libheif from the whole file. Throws PictureError "Image HEIF
+// by libheif, which seeks to the boxes it needs. Throws PictureError "Image HEIF
 // incorrecte" (or "Image AVIF incorrecte"), "Image trop grande (W x H)" or
 // "Fichier image trop volumineux".
 PictureSize ReadHeifSize(ByteInput& input);

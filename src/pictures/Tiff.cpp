@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pictures/ExifOrientation.h"
 #include "pictures/PictureLimits.h"
+#include "pictures/RandomAccess.h"
 #include "pictures/Resample.h"
 #include "pictures/SrgbConversion.h"
 #include "pictures/UprightImage.h"
@@ -24,31 +26,20 @@ constexpr uint32_t kBandRows = 64;
 // The most a single libtiff allocation may take.
 constexpr tmsize_t kMaxAllocation = 256 * 1024 * 1024;
 
-// The file's bytes, read by libtiff as a seekable stream.
-struct MemoryFile {
-  std::vector<unsigned char> bytes;
-  toff_t position = 0;
-};
-
 tmsize_t ReadProc(thandle_t handle, void* into, tmsize_t size) {
-  auto* file = static_cast<MemoryFile*>(handle);
-  if (size < 0 || file->position >= file->bytes.size()) return 0;
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), file->bytes.size() - file->position);
-  std::memcpy(into, file->bytes.data() + file->position, n);
-  file->position += n;
-  return static_cast<tmsize_t>(n);
+  if (size < 0) return 0;
+  return static_cast<tmsize_t>(static_cast<RandomAccess*>(handle)->Read(into, static_cast<std::size_t>(size)));
 }
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
-  auto* file = static_cast<MemoryFile*>(handle);
+  auto* file = static_cast<RandomAccess*>(handle);
   toff_t base = 0;
-  if (whence == SEEK_CUR) base = file->position;
-  if (whence == SEEK_END) base = file->bytes.size();
-  file->position = base + offset;
-  return file->position;
+  if (whence == SEEK_CUR) base = file->Position();
+  if (whence == SEEK_END) base = file->Size();
+  return file->Seek(base + offset) ? file->Position() : static_cast<toff_t>(-1);
 }
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
+toff_t SizeProc(thandle_t handle) { return static_cast<RandomAccess*>(handle)->Size(); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 // Quiet: a failure is reported by its result, once, by the caller.
@@ -60,7 +51,7 @@ struct TiffDeleter {
 using TiffPtr = std::unique_ptr<TIFF, TiffDeleter>;
 
 struct TiffFile {
-  MemoryFile memory;
+  std::optional<RandomAccess> bytes;
   TiffPtr tiff;
   uint32_t width = 0;
   uint32_t height = 0;
@@ -68,13 +59,13 @@ struct TiffFile {
 };
 
 void Open(TiffFile* file, ByteInput& input) {
-  file->memory.bytes = ReadWholeFile(input);
+  file->bytes.emplace(input);
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) throw PictureError(kBadTiff);
   TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxAllocation);
-  file->tiff.reset(TIFFClientOpenExt("picture", "rm", &file->memory, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+  file->tiff.reset(TIFFClientOpenExt("picture", "rm", &*file->bytes, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                                      MapProc, UnmapProc, options));
   TIFFOpenOptionsFree(options);
   if (!file->tiff || TIFFGetField(file->tiff.get(), TIFFTAG_IMAGEWIDTH, &file->width) != 1 ||

@@ -14,8 +14,8 @@ namespace kalivue {
 // "II*\0" or "MM\0*" (and BigTIFF's "+").
 bool SniffTiff(std::span<const unsigned char> head);
 
-// The first page's size, upright by its Orientation tag, read by libtiff
-// from the whole file (its directories may be anywhere). Throws
+// The first page's size, upright by its Orientation tag, read by libtiff,
+// which seeks to its directories (they may be anywhere in the file). Throws
 // PictureError "Image TIFF incorrecte", "Image trop grande (W x H)" or
 // "Fichier image trop volumineux".
 PictureSize ReadTiffSize(ByteInput& input);
