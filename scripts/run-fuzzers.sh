@@ -13,6 +13,10 @@ build=$1
 seconds=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 targets=(bmp gif jpeg exif gif_lzw page decode_bmp decode_gif decode_jpeg)
+# Today's formats: a header reader and a decoder each, seeded from the small
+# pictures in tests/data/formats and the damaged ones.
+formats=(png webp heif avif jxl tiff)
+for name in "${formats[@]}"; do targets+=("$name" "decode_$name"); done
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null
@@ -21,6 +25,7 @@ cmake --build "$build" -j2 --target fuzz_make_seeds "${targets[@]/#/fuzz_}"
 
 corpus="$build/fuzz-corpus"
 "$build/fuzz/fuzz_make_seeds" "$corpus"
+for format in "${formats[@]}"; do mkdir -p "$corpus/$format"; done
 
 status=0
 for name in "${targets[@]}"; do
@@ -33,6 +38,9 @@ for name in "${targets[@]}"; do
   # the first folder only).
   seeds=("$corpus/$kind")
   [ -d "$source_dir/tests/data/malformed/$kind" ] && seeds+=("$source_dir/tests/data/malformed/$kind")
+  for format in "${formats[@]}"; do
+    [ "$kind" = "$format" ] && seeds+=("$source_dir/tests/data/formats")
+  done
   if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts" -print_final_stats=1 "${seeds[@]}" >"$log" 2>&1; then
     result=ok

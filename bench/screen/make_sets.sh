@@ -3,7 +3,8 @@
 #   make_sets.sh MAKE_PICTURE_TOOL [CACHE [SET...]]   (CACHE: /tmp/kalivue-bench)
 # Folders: 12mp, 24mp, 50mp (ten photo-like JPEGs each, quality 90),
 # wallpaper (ten 1920x1080) and mixed (BMP, GIF incl. animated, JPEG of
-# several sizes and kinds, for the soak).
+# several sizes and kinds, and every later format: PNG, WebP incl. animated,
+# HEIC, AVIF, JPEG XL, TIFF, .jpeg; for the soak).
 set -euo pipefail
 tool=${1:?make_picture tool}
 cache=${2:-/tmp/kalivue-bench}
@@ -27,7 +28,7 @@ make_set() {
 
 make_mixed() {
   local folder="$cache/mixed" src="$cache/mixed.src"
-  [ -f "$folder.done" ] && return 0
+  [ -f "$folder.formats.done" ] && return 0
   rm -rf "$folder" "$src"
   mkdir -p "$folder" "$src"
   for i in 0 1 2 3 4 5; do "$tool" "$src/s$i.jpg" 800 600 "$((i + 50))" 85; done
@@ -46,8 +47,19 @@ make_mixed() {
   convert -delay 10 -loop 0 "$src/s1.jpg" "$src/s2.jpg" "$src/s3.jpg" "$src/s4.jpg" "$src/s5.jpg" "$src/s0.jpg" \
     -resize 640x480 -colors 64 "$folder/l_animated.gif"
   convert -delay 5 -loop 0 "$src/s2.jpg" "$src/s4.jpg" -resize 1920x1080 -colors 32 "$folder/m_animated_large.gif"
+  convert "$src/s0.jpg" -resize 2000x1500 -depth 16 "PNG48:$folder/n_16bit.png"
+  convert "$src/s1.jpg" -alpha set -channel A -evaluate set 60% +channel "PNG32:$folder/o_alpha.png"
+  convert "$src/s2.jpg" "PNG24:$src/s2.png"
+  cwebp -quiet -q 85 "$src/s2.png" -o "$folder/p_photo.webp"
+  heif-enc -q 80 "$src/s2.png" -o "$folder/q_photo.heic" >/dev/null
+  avifenc -s 10 "$src/s2.png" "$folder/r_photo.avif" >/dev/null
+  cjxl -d 1 "$src/s2.png" "$folder/s_photo.jxl" >/dev/null 2>&1
+  convert "$src/s3.jpg" -compress lzw "$folder/t_photo.tif"
+  cp "$src/s4.jpg" "$folder/u_photo.jpeg"
+  for i in 0 3 5; do convert "$src/s$i.jpg" -resize 640x480 "PNG24:$src/f$i.png"; done
+  img2webp -loop 0 -d 100 "$src/f0.png" "$src/f3.png" "$src/f5.png" -o "$folder/v_animated.webp" >/dev/null
   rm -rf "$src"
-  touch "$folder.done"
+  touch "$folder.formats.done"
 }
 
 for set in "${sets[@]}"; do

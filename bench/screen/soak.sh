@@ -1,6 +1,7 @@
 #!/bin/bash
-# Long show: Kalivue on a folder mixing BMP, GIF (animated too) and JPEG of
-# many sizes, driven by Page Down every INTERVAL ms for SLIDES slides, with
+# Long show: Kalivue on a folder mixing BMP, GIF (animated too), JPEG of
+# many sizes and a picture of every later format (PNG, WebP, HEIC, AVIF,
+# JPEG XL, TIFF), driven by Page Down every INTERVAL ms for SLIDES slides, with
 # the menu, the control bar and the about box opened and closed in turn
 # every OPEN slides. RSS, threads and open file descriptors are read after
 # the first 100 slides and at the end.
@@ -47,7 +48,7 @@ probe=$build/bench/screen/kalivue_screen_probe
 for tool in "$kalivue" "$probe" "$build/bench/screen/kalivue_make_picture"; do
   [ -x "$tool" ] || { echo "missing $tool: build kalivue, kalivue_screen_probe, kalivue_make_picture" >&2; exit 1; }
 done
-[ -f "$cache/mixed.done" ] || "$here/make_sets.sh" "$build/bench/screen/kalivue_make_picture" "$cache" mixed >/dev/null
+[ -f "$cache/mixed.formats.done" ] || "$here/make_sets.sh" "$build/bench/screen/kalivue_make_picture" "$cache" mixed >/dev/null
 if ((sanitized)); then
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$repo/tests/lsan.supp:print_suppressions=0
@@ -85,7 +86,7 @@ echo "after 100 slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB, $t
 # What the show holds depends on the picture it is at: every reading is
 # taken on the same picture, so legs are whole rounds of the folder and the
 # slide count is rounded down to 100 plus whole rounds.
-pictures=$(find "$cache/mixed" -maxdepth 1 \( -name '*.jpg' -o -name '*.gif' -o -name '*.bmp' \) | wc -l)
+pictures=$(find "$cache/mixed" -maxdepth 1 -type f | wc -l)
 slides=$((100 + (slides - 100) / pictures * pictures))
 [ "$slides" -gt 100 ] || slides=$((100 + pictures))
 round_leg=$((1000 / pictures * pictures))

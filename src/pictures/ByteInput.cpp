@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -57,6 +58,13 @@ std::size_t MemoryInput::Skip(std::size_t n) {
   return k;
 }
 
+std::size_t MemoryInput::ReadAt(std::uint64_t offset, void* into, std::size_t n) {
+  if (offset >= bytes_.size()) return 0;
+  const std::size_t k = std::min<std::uint64_t>(n, bytes_.size() - offset);
+  std::memcpy(into, bytes_.data() + offset, k);
+  return k;
+}
+
 namespace {
 // As large as cat's reads, so walking a file costs what reading it does.
 constexpr std::size_t kChunk = 128 * 1024;
@@ -78,6 +86,18 @@ std::span<const unsigned char> FileInput::Available() {
     fileOffset_ += end_;
   }
   return {buffer_.data() + pos_, end_ - pos_};
+}
+
+std::size_t FileInput::ReadAt(std::uint64_t offset, void* into, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(file_.Descriptor(), static_cast<unsigned char*>(into) + done, n - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 std::size_t FileInput::Skip(std::size_t n) {

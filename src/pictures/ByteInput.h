@@ -36,6 +36,13 @@ class ByteInput {
   bool SkipExactly(std::uint64_t n);
   // Everything left, appended to `out`.
   void ReadRest(std::vector<unsigned char>* out);
+
+  // Random access, for libraries that seek (libtiff, libheif): the size of
+  // the whole data, or nothing when the input cannot seek; and a read of up
+  // to n bytes at an offset from the start of the data, apart from what
+  // Available and Consume have walked. Returns the count.
+  virtual std::optional<std::uint64_t> SeekableSize() { return std::nullopt; }
+  virtual std::size_t ReadAt(std::uint64_t, void*, std::size_t) { return 0; }
 };
 
 // Bytes already in memory (tests, fuzzers).
@@ -48,6 +55,8 @@ class MemoryInput final : public ByteInput {
   std::span<const unsigned char> Available() override { return bytes_.subspan(pos_); }
   void Consume(std::size_t n) override { pos_ += n; }
   std::size_t Skip(std::size_t n) override;
+  std::optional<std::uint64_t> SeekableSize() override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t n) override;
 
  private:
   std::span<const unsigned char> bytes_;
@@ -69,6 +78,8 @@ class FileInput final : public ByteInput {
   void Consume(std::size_t n) override { pos_ += n; }
   // Beyond the buffer, skips by seeking: the file's size is known.
   std::size_t Skip(std::size_t n) override;
+  std::optional<std::uint64_t> SeekableSize() override { return file_.Size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t n) override;
 
  private:
   RegularFile file_;

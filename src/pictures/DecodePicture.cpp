@@ -1,12 +1,6 @@
 #include "pictures/DecodePicture.h"
 
-#include <optional>
-#include <vector>
-
-#include "pictures/Bmp.h"
 #include "pictures/ByteInput.h"
-#include "pictures/Gif.h"
-#include "pictures/Jpeg.h"
 #include "pictures/PictureFormat.h"
 
 namespace kalivue {
@@ -22,23 +16,13 @@ bool ValidTarget(QSize target) {
          target.height() <= kMaxTargetSide && static_cast<long>(target.width()) * target.height() <= kMaxTargetPixels;
 }
 
-DecodedPicture Decode(ByteInput& input, std::optional<PictureFormat> byExtension, QSize target,
+DecodedPicture Decode(ByteInput& input, const PictureFormat* byExtension, QSize target,
                       const std::atomic<bool>* cancel) {
   if (!ValidTarget(target)) return {};
-  std::optional<PictureFormat> format = SniffFormat(input.Available());
-  if (!format) format = byExtension;
-  if (!format) return {};
-  DecodedPicture picture;
-  switch (*format) {
-    case PictureFormat::kJpeg: picture = DecodeJpeg(input, target, cancel); break;
-    case PictureFormat::kGif: {
-      std::vector<unsigned char> bytes;
-      input.ReadRest(&bytes);
-      picture = DecodeGif(std::move(bytes), target, cancel);
-      break;
-    }
-    case PictureFormat::kBmp: picture = DecodeBmp(input, target, cancel); break;
-  }
+  const PictureFormat* format = SniffFormat(input.Available());
+  if (format == nullptr) format = byExtension;
+  if (format == nullptr) return {};
+  DecodedPicture picture = format->decode(input, target, cancel);
   if (Cancelled(cancel)) return {};
   return picture;
 }
@@ -48,7 +32,7 @@ DecodedPicture Decode(ByteInput& input, std::optional<PictureFormat> byExtension
 DecodedPicture DecodePictureBytes(std::span<const unsigned char> bytes, QSize target, const std::atomic<bool>* cancel) {
   try {
     MemoryInput input(bytes);
-    return Decode(input, std::nullopt, target, cancel);
+    return Decode(input, nullptr, target, cancel);
   } catch (...) {
     return {};
   }

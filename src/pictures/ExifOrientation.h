@@ -24,9 +24,18 @@ enum class Orientation {
 bool IsExifSegment(std::span<const unsigned char> app1);
 
 // The Orientation tag of IFD0 in the payload of an APP1 segment (from
-// "Exif\0\0" on). Anything it cannot read, an unknown value or no tag at all
-// means Upright: a damaged segment never keeps a photo from showing.
+// "Exif\0\0" on), stored as any integer type (SHORT as EXIF says, or BYTE,
+// LONG and the signed ones, as some writers do) of count 1. Anything it
+// cannot read, a value outside 1 to 8 or no tag at all means Upright: a
+// damaged segment never keeps a photo from showing.
 Orientation ReadExifOrientation(std::span<const unsigned char> app1);
+
+// The same over EXIF data without the "Exif\0\0" name: a TIFF header and
+// its IFD0 (PNG's eXIf chunk).
+Orientation ReadTiffOrientation(std::span<const unsigned char> tiff);
+
+// EXIF data with or without the name, as WebP writers differ.
+Orientation ReadExifData(std::span<const unsigned char> exif);
 
 // Orientations 5 to 8 exchange the stored width and height.
 inline bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }

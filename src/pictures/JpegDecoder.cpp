@@ -1,9 +1,11 @@
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "pictures/Jpeg.h"
 #include "pictures/JpegSetup.h"
 #include "pictures/Resample.h"
+#include "pictures/SrgbConversion.h"
 #include "pictures/UprightImage.h"
 
 namespace kalivue {
@@ -23,7 +25,17 @@ struct JpegJob {
   std::optional<RowResampler> resampler;
   std::vector<uint32_t> converted;
   bool cmykInverted = false;
+  ColourDescription colours;
 };
+
+// The ICC profile the APP2 segments carry, if any.
+void ReadProfile(JpegJob* job) {
+  JOCTET* profile = nullptr;
+  unsigned int length = 0;
+  if (jpeg_read_icc_profile(&job->info, &profile, &length) == 0 || profile == nullptr) return;
+  job->colours.icc.assign(profile, profile + length);
+  std::free(profile);
+}
 
 void MakeResampler(JpegJob* job) {
   job->image = QImage(StoredSize(job->target, job->orientation), QImage::Format_RGB32);
@@ -60,6 +72,7 @@ bool RunJpeg(JpegJob* job, const std::atomic<bool>* cancel) {
   if (setjmp(job->error.jump)) return job->resampler.has_value();
   jpeg_read_header(info, TRUE);
   job->orientation = jpeg::OrientationOf(job->exif);
+  ReadProfile(job);
   if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
     info->out_color_space = JCS_CMYK;
     job->cmykInverted = info->saw_Adobe_marker;
@@ -111,6 +124,7 @@ DecodedPicture DecodeJpeg(ByteInput& input, QSize target, const std::atomic<bool
   }
   jpeg::Create(&job->info, &job->error, &job->source, &input, cancel);
   jpeg::CaptureExif(&job->info, &job->exif);
+  jpeg_save_markers(&job->info, JPEG_APP0 + 2, 0xFFFF);
   job->info.mem->max_memory_to_use = kJpegMemoryCap;
 
   bool ok = false;
@@ -124,6 +138,7 @@ DecodedPicture DecodeJpeg(ByteInput& input, QSize target, const std::atomic<bool
   job->resampler->Finish();
   DecodedPicture picture;
   picture.image = TurnUpright(job->image, job->orientation);
+  SrgbConversion(job->colours).Apply(&picture.image);
   return picture;
 }
 

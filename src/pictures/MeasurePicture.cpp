@@ -2,20 +2,9 @@
 
 #include <optional>
 
-#include "pictures/Bmp.h"
-#include "pictures/Gif.h"
-#include "pictures/Jpeg.h"
-
 namespace kalivue {
 
-PictureSize ReadPictureSize(PictureFormat format, ByteInput& input) {
-  switch (format) {
-    case PictureFormat::kBmp: return ReadBmpSize(input);
-    case PictureFormat::kGif: return ReadGifSize(input);
-    case PictureFormat::kJpeg: return ReadJpegSize(input);
-  }
-  return {};
-}
+PictureSize ReadPictureSize(const PictureFormat& format, ByteInput& input) { return format.uprightSize(input); }
 
 FileInput OpenPictureFile(const std::string& path) {
   std::optional<FileInput> input = FileInput::Open(path);
@@ -24,7 +13,7 @@ FileInput OpenPictureFile(const std::string& path) {
 }
 
 PictureSize MeasurePicture(const std::string& path) {
-  const PictureFormat format = PictureFormatFor(path);
+  const PictureFormat& format = PictureFormatFor(path);
   FileInput input = OpenPictureFile(path);
   return ReadPictureSize(format, input);
 }

@@ -8,9 +8,9 @@
 
 namespace kalivue {
 
-// A picture's width and height by the header reader of `format`, without
-// decoding pixels. Throws PictureError with the user's message.
-PictureSize ReadPictureSize(PictureFormat format, ByteInput& input);
+// A picture's upright width and height by the header reader of `format`,
+// without decoding pixels. Throws PictureError with the user's message.
+PictureSize ReadPictureSize(const PictureFormat& format, ByteInput& input);
 
 // Opens a picture for reading, refusing anything but a regular file without
 // blocking on it (a FIFO named x.jpg must not hang the show).

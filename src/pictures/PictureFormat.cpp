@@ -3,23 +3,50 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
-#include "pictures/Picture.h"
+#include "pictures/Bmp.h"
+#include "pictures/Gif.h"
+#include "pictures/Heif.h"
+#include "pictures/Jpeg.h"
+#include "pictures/Jxl.h"
+#include "pictures/Png.h"
+#include "pictures/Tiff.h"
+#include "pictures/Webp.h"
 
 namespace kalivue {
 
 namespace {
 
-struct FormatEntry {
-  PictureFormat format;
-  std::string_view extensions[2];
-  std::string_view magic;
-};
+bool StartsWith(std::span<const unsigned char> head, std::string_view magic) {
+  return head.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), head.begin(),
+                    [](char m, unsigned char b) { return static_cast<unsigned char>(m) == b; });
+}
 
-constexpr FormatEntry kFormats[] = {
-    {PictureFormat::kBmp, {"bmp"}, "BM"},
-    {PictureFormat::kGif, {"gif"}, "GIF8"},
-    {PictureFormat::kJpeg, {"jpg", "jpeg"}, "\xFF\xD8"},
+// GIF's decoder keeps the file's bytes for its later frames.
+DecodedPicture DecodeGifInput(ByteInput& input, QSize target, const std::atomic<bool>* cancel) {
+  std::vector<unsigned char> bytes;
+  input.ReadRest(&bytes);
+  return DecodeGif(std::move(bytes), target, cancel);
+}
+
+// The seed's three come first and keep their extensions' order.
+const PictureFormat kFormats[] = {
+    {"bmp", {"bmp"}, [](auto head) { return StartsWith(head, "BM"); }, ReadBmpSize, DecodeBmp},
+    {"gif", {"gif"}, [](auto head) { return StartsWith(head, "GIF8"); }, ReadGifSize, DecodeGifInput},
+    {"jpeg",
+     {"jpg", "jpeg", "jpe", "jfif"},
+     [](auto head) { return StartsWith(head, "\xFF\xD8"); },
+     ReadJpegSize,
+     DecodeJpeg},
+    {"png", {"png"}, SniffPng, ReadPngSize, DecodePng},
+    {"webp", {"webp"}, SniffWebp, ReadWebpSize, DecodeWebp},
+    // AVIF before HEIF: an AVIF file may also name HEIF's generic brands.
+    {"avif", {"avif"}, SniffAvif, ReadAvifSize, DecodeHeif},
+    {"heif", {"heic", "heif", "hif"}, SniffHeif, ReadHeifSize, DecodeHeif},
+    {"jxl", {"jxl"}, SniffJxl, ReadJxlSize, DecodeJxl},
+    {"tiff", {"tif", "tiff"}, SniffTiff, ReadTiffSize, DecodeTiff},
 };
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -28,6 +55,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::span<const PictureFormat> PictureFormats() { return kFormats; }
+
 std::string_view PictureExtension(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
@@ -35,30 +64,46 @@ std::string_view PictureExtension(std::string_view path) {
   return path.substr(dot + 1);
 }
 
-std::optional<PictureFormat> FormatOfExtension(std::string_view path) {
+const PictureFormat* FormatOfExtension(std::string_view path) {
   const std::string_view extension = PictureExtension(path);
-  for (const FormatEntry& entry : kFormats) {
-    for (std::string_view known : entry.extensions) {
-      if (!known.empty() && SameIgnoringCase(extension, known)) return entry.format;
+  for (const PictureFormat& format : kFormats) {
+    for (std::string_view known : format.extensions) {
+      if (!known.empty() && SameIgnoringCase(extension, known)) return &format;
     }
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-PictureFormat PictureFormatFor(std::string_view path) {
-  if (const auto format = FormatOfExtension(path)) return *format;
+const PictureFormat& PictureFormatFor(std::string_view path) {
+  if (const PictureFormat* format = FormatOfExtension(path)) return *format;
   throw PictureError("Extension de fichier graphique inconnue (." + std::string(PictureExtension(path)) + ")");
 }
 
-std::optional<PictureFormat> SniffFormat(std::span<const unsigned char> head) {
-  for (const FormatEntry& entry : kFormats) {
-    if (head.size() >= entry.magic.size() &&
-        std::equal(entry.magic.begin(), entry.magic.end(), head.begin(),
-                   [](char m, unsigned char b) { return static_cast<unsigned char>(m) == b; })) {
-      return entry.format;
+const PictureFormat* SniffFormat(std::span<const unsigned char> head) {
+  for (const PictureFormat& format : kFormats) {
+    if (format.sniff(head)) return &format;
+  }
+  return nullptr;
+}
+
+const PictureFormat* FormatNamed(std::string_view name) {
+  for (const PictureFormat& format : kFormats) {
+    if (format.name == name) return &format;
+  }
+  return nullptr;
+}
+
+std::string PictureMask() {
+  std::string mask;
+  for (const PictureFormat& format : kFormats) {
+    for (std::string_view extension : format.extensions) {
+      if (extension.empty()) continue;
+      if (!mask.empty()) mask += ';';
+      mask += "*.";
+      mask += extension;
     }
   }
-  return std::nullopt;
+  return mask;
 }
 
 }  // namespace kalivue

@@ -22,6 +22,7 @@
 #include "base/OverShow.h"
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
+#include "pictures/PictureFormat.h"
 #include "view/PageView.h"
 
 namespace kalivue {
@@ -49,7 +50,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     : options_(options),
       remember_(std::move(remember)),
       timer1_(std::move(timerBackend)),
-      fl_("*.bmp;*.gif;*.jpg"),
+      fl_(PictureMask()),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
       pace_(timer1_, *pop_),

@@ -425,6 +425,10 @@ void PageView::AnimationTick() {
     if (transition_) {
       QPainter painter(&transition_->to);
       DrawPicture(painter, shown_);
+      // What the transition has revealed shows the new frame too: the whole
+      // frame is composed again at the next paint, which is not only gains.
+      transition_->composed = -1.0;
+      transition_->unpaintedAreGains = false;
     }
     update(shown_.place);
   }

@@ -18,6 +18,7 @@
 #include "pictures/ExifOrientation.h"
 #include "pictures/Jpeg.h"
 #include "pictures/MeasurePicture.h"
+#include "pictures/PictureFormat.h"
 
 namespace kalivue {
 namespace {
@@ -38,7 +39,9 @@ std::string Contents(const fs::path& path) {
 
 TEST(MalformedFiles, PicturesAreRefusedOrReadAndDecodeToTheTargetOrNothing) {
   int seen = 0;
-  for (const std::string kind : {"bmp", "gif", "jpeg"}) {
+  for (const PictureFormat& format : PictureFormats()) {
+    const std::string kind(format.name);
+    ASSERT_TRUE(fs::is_directory(fs::path(MALFORMED_DIR) / kind)) << "no damaged " << kind << " files";
     for (const fs::path& path : FilesIn(kind)) {
       SCOPED_TRACE(path.string());
       ++seen;
@@ -60,6 +63,29 @@ TEST(MalformedFiles, PicturesAreRefusedOrReadAndDecodeToTheTargetOrNothing) {
     }
   }
   EXPECT_GT(seen, 0) << "no picture under " << MALFORMED_DIR;
+}
+
+// A header that claims more pixels than the budget is refused by its size
+// reader, with the size it claims, and decodes to nothing.
+TEST(MalformedFiles, PictureBombsAreRefusedBeforeAnyPixel) {
+  int seen = 0;
+  for (const PictureFormat& format : PictureFormats()) {
+    for (const fs::path& path : FilesIn(std::string(format.name))) {
+      if (!path.filename().string().starts_with("bomb-")) continue;
+      SCOPED_TRACE(path.string());
+      ++seen;
+      const std::string bytes = Contents(path);
+      MemoryInput source(bytes);
+      try {
+        ReadPictureSize(format, source);
+        ADD_FAILURE() << "read";
+      } catch (const PictureError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Image trop grande (")) << error.what();
+      }
+      EXPECT_TRUE(DecodePictureBytes(fixtures::AsBytes(bytes), QSize(640, 480)).image.isNull());
+    }
+  }
+  EXPECT_GE(seen, 5);
 }
 
 // A damaged EXIF segment never stops a photo: it shows as stored.

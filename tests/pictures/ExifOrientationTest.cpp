@@ -25,6 +25,19 @@ TEST(ExifOrientationTest, ReadsEveryValueInBothByteOrders) {
   EXPECT_TRUE(SwapsSides(Orientation::Transposed));
 }
 
+// Some cameras and programs store the tag as another integer than SHORT.
+TEST(ExifOrientationTest, ReadsTheTagStoredAsAnyIntegerType) {
+  for (bool bigEndian : {false, true}) {
+    for (std::uint16_t type : {1, 3, 4, 6, 8, 9}) {
+      const std::string exif = MakeExif({.bigEndian = bigEndian, .value = 6, .type = type});
+      EXPECT_EQ(ReadExifOrientation(AsBytes(exif)), Orientation::QuarterClockwise) << bigEndian << " " << type;
+      // PNG's eXIf chunk holds the same without the name.
+      EXPECT_EQ(ReadTiffOrientation(AsBytes(exif).subspan(6)), Orientation::QuarterClockwise);
+      EXPECT_EQ(ReadExifData(AsBytes(exif).subspan(6)), Orientation::QuarterClockwise);
+    }
+  }
+}
+
 TEST(ExifOrientationTest, DamagedSegmentsMeanUpright) {
   struct Case {
     const char* what;
@@ -44,7 +57,10 @@ TEST(ExifOrientationTest, DamagedSegmentsMeanUpright) {
       {"value 0", MakeExif({.value = 0})},
       {"value 9", MakeExif({.value = 9})},
       {"value 0xFFFF", MakeExif({.bigEndian = true, .value = 0xFFFF})},
-      {"LONG instead of SHORT", MakeExif({.value = 6, .type = 4})},
+      {"ASCII instead of an integer", MakeExif({.value = 6, .type = 2})},
+      {"RATIONAL instead of an integer", MakeExif({.value = 6, .type = 5})},
+      {"LONG past 8", MakeExif({.value = 0x10006, .type = 4})},
+      {"SLONG below 1", MakeExif({.bigEndian = true, .value = 0xFFFFFFFA, .type = 9})},
       {"count 0", MakeExif({.value = 6, .count = 0})},
       {"IFD past the segment", MakeExif({.value = 6, .ifdOffset = 4000})},
       {"IFD offset at the top", MakeExif({.value = 6, .ifdOffset = 0xFFFFFFFF})},

@@ -43,8 +43,8 @@ TEST(PictureRegistry, ChoosesTheReaderByExtensionIgnoringCase) {
 
 TEST(PictureRegistry, RefusesUnknownExtensionsAsWritten) {
   TempDir dir;
-  EXPECT_EQ(MessageOf(dir / "x.png"), "Extension de fichier graphique inconnue (.png)");
-  EXPECT_EQ(MessageOf(dir / "x.PNG"), "Extension de fichier graphique inconnue (.PNG)");
+  EXPECT_EQ(MessageOf(dir / "x.pcx"), "Extension de fichier graphique inconnue (.pcx)");
+  EXPECT_EQ(MessageOf(dir / "x.PCX"), "Extension de fichier graphique inconnue (.PCX)");
   EXPECT_EQ(MessageOf(dir / "noext"), "Extension de fichier graphique inconnue (.)");
   EXPECT_EQ(MessageOf("/photos.jpg/noext"), "Extension de fichier graphique inconnue (.)");
   EXPECT_EQ(MessageOf(dir / "x.jpg.txt"), "Extension de fichier graphique inconnue (.txt)");

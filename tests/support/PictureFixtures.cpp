@@ -161,7 +161,15 @@ std::string MakeExif(const ExifSpec& layout) {
   u32(layout.ifdOffset);
   u16(layout.entries);
   u16(0x010F), u16(2), u32(4), out.append("ABC\0", 4);  // Make, an ASCII value held in the entry
-  u16(0x0112), u16(layout.type), u32(layout.count), u16(layout.value), u16(0);
+  u16(0x0112), u16(layout.type), u32(layout.count);
+  if (layout.type == 4 || layout.type == 9) {
+    u32(layout.value);
+  } else if (layout.type == 1 || layout.type == 6) {
+    out += static_cast<char>(layout.value & 0xFF);
+    out.append(3, '\0');
+  } else {
+    u16(layout.value), u16(0);
+  }
   u32(layout.nextIfd);
   return out;
 }

@@ -45,8 +45,8 @@ std::string MakeBmp(BmpSpec layout, int width, int height, PixelAt pixel);
 // a Make entry, then the Orientation entry; the fields can be made wrong.
 struct ExifSpec {
   bool bigEndian = false;
-  std::uint16_t value = 1;  // the orientation
-  std::uint16_t type = 3;   // SHORT
+  std::uint32_t value = 1;  // the orientation, written as `type` says
+  std::uint16_t type = 3;   // SHORT; 1, 6 (one byte) and 4, 9 (four bytes) too
   std::uint32_t count = 1;
   std::uint32_t ifdOffset = 8;
   std::uint16_t entries = 2;  // 1 leaves the Orientation entry uncounted

@@ -298,6 +298,33 @@ TEST_F(PageViewTest, AnimatedPicturesPlayUntilTheirPageIsReplaced) {
   EXPECT_EQ(Screen().pixel(70, 50), kGreen);
 }
 
+// While a transition brings an animated picture in, what it has revealed
+// plays the frames: not the frame it had when it was revealed.
+TEST_F(PageViewTest, AnimationsPlayInWhatATransitionHasRevealed) {
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kGreen, kGreen)));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
+  // Half way through, held there.
+  view_.SetTransitionKind(0);
+  view_.SetTransitionClock([] { return qint64{1000}; });
+  const std::string gif = Path("anim.gif");
+  WriteFile(gif, TwoFrameGif());
+  view_.Navigate(Page("b.htm", gif, true));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  ASSERT_TRUE(view_.InTransition());
+  QPoint revealed(-1, -1);
+  ASSERT_TRUE(PumpUntil([&] {
+    const QImage screen = Screen();
+    for (int y = 20; y < 80 && revealed.x() < 0; ++y)
+      for (int x = 30; x < 110 && revealed.x() < 0; ++x)
+        if (screen.pixel(x, y) == kRed || screen.pixel(x, y) == kBlue) revealed = QPoint(x, y);
+    return revealed.x() >= 0;
+  }));
+  const QRgb first = Screen().pixel(revealed);
+  EXPECT_TRUE(PumpUntil([&] { return Screen().pixel(revealed) != first; }));
+  EXPECT_TRUE(PumpUntil([&] { return Screen().pixel(revealed) == first; }));
+  EXPECT_TRUE(view_.InTransition());
+}
+
 class MenuWatcher : public QWidget {
  public:
   int menus = 0;

@@ -1,0 +1,286 @@
+// Today's formats, written by their own encoders: each reads its upright
+// size from the header alone and decodes upright with the right colours, in
+// every orientation the format can carry.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QPainter>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "DecodeTestSupport.h"
+#include "FormatFixtures.h"
+#include "TempDir.h"
+#include "pictures/DecodePicture.h"
+#include "pictures/MeasurePicture.h"
+
+namespace kalivue::test {
+namespace {
+
+using fixtures::PngWithOrientation;
+using fixtures::RunCommand;
+using fixtures::StoredFor;
+using testing::TempDir;
+
+constexpr int kW = 64, kH = 48;
+constexpr uint32_t kQuadrants[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+
+QImage Quadrants() {
+  QImage image(kW, kH, QImage::Format_RGB32);
+  QPainter painter(&image);
+  for (int q = 0; q < 4; ++q) {
+    painter.fillRect((q % 2) * kW / 2, (q / 2) * kH / 2, kW / 2, kH / 2, QColor::fromRgb(kQuadrants[q]));
+  }
+  return image;
+}
+
+// How each format's fixture is made from a PNG of the stored picture (with
+// the orientation in an eXIf chunk) and the orientation.
+struct Encoder {
+  const char* format;
+  const char* extension;
+  std::vector<int> orientations;
+  int tolerance;  // lossy coders and chroma subsampling
+  std::function<std::string(const std::string& png, int orientation, const std::string& out)> command;
+};
+
+// avifenc's rotation (quarter turns anticlockwise) and mirror (0 top to
+// bottom, 1 left to right, applied after the rotation) for each orientation.
+std::string AvifTransform(int orientation) {
+  static const char* const kTransforms[9] = {
+      "",         "", " --imir 1", " --irot 2", " --imir 0", " --irot 1 --imir 0", " --irot 3", " --irot 3 --imir 0",
+      " --irot 1"};
+  return kTransforms[orientation];
+}
+
+const char* const kTiffOrient[9] = {"",        "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
+                                    "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+
+std::vector<Encoder> Encoders() {
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
+  return {
+      {"png", "png", all, 0,
+       [](const std::string& png, int, const std::string& out) { return "cp " + png + " " + out; }},
+      {"webp", "webp", all, 24,
+       [](const std::string& png, int orientation, const std::string& out) {
+         const std::string still = "cwebp -quiet -q 95 " + png + " -o " + out;
+         if (orientation == 1) return still;
+         return still + ".still && webpmux -set exif " + png + ".exif " + out + ".still -o " + out;
+       }},
+      {"avif", "avif", all, 24,
+       [](const std::string& png, int orientation, const std::string& out) {
+         return "avifenc -s 10 --min 0 --max 10" + AvifTransform(orientation) + " " + png + " " + out;
+       }},
+      {"heif",
+       "heic",
+       {1},
+       24,
+       [](const std::string& png, int, const std::string& out) { return "heif-enc -q 95 " + png + " -o " + out; }},
+      {"jxl",
+       "jxl",
+       {1},
+       4,
+       [](const std::string& png, int, const std::string& out) { return "cjxl -d 0 " + png + " " + out; }},
+      {"tiff", "tif", all, 0,
+       [](const std::string& png, int orientation, const std::string& out) {
+         return "convert " + png + " -orient " + kTiffOrient[orientation] + " " + out;
+       }},
+  };
+}
+
+TEST(TodaysFormats, EachOrientationReadsUprightAndDecodesItsQuadrants) {
+  TempDir dir;
+  const QImage upright = Quadrants();
+  for (const Encoder& encoder : Encoders()) {
+    for (int orientation : encoder.orientations) {
+      const std::string name = std::string(encoder.format) + "-" + std::to_string(orientation);
+      SCOPED_TRACE(name);
+      // The encoders that take no orientation of their own are given the
+      // stored picture; the others (webpmux, avifenc, ImageMagick) the
+      // stored picture and the orientation.
+      const QImage stored = StoredFor(upright, orientation);
+      const std::string png = dir / (name + "-source.png");
+      WriteFile(png, encoder.format == std::string("png") ? PngWithOrientation(stored, orientation)
+                                                          : PngWithOrientation(stored, 1));
+      WriteFile(png + ".exif", fixtures::MakeExif({.value = static_cast<std::uint32_t>(orientation)}).substr(6));
+      const std::string out = dir / (name + "." + encoder.extension);
+      ASSERT_TRUE(RunCommand(encoder.command(png, orientation, out))) << encoder.command(png, orientation, out);
+
+      const PictureSize size = MeasurePicture(out);
+      EXPECT_EQ(size.width, kW);
+      EXPECT_EQ(size.height, kH);
+      const DecodedPicture picture = DecodePicture(out, QSize(kW, kH));
+      ASSERT_EQ(picture.image.size(), QSize(kW, kH));
+      for (int q = 0; q < 4; ++q) {
+        const int x = (q % 2) * kW / 2 + kW / 4, y = (q / 2) * kH / 2 + kH / 4;
+        EXPECT_PRED3(Near, Rgb(picture.image, x, y), kQuadrants[q], encoder.tolerance) << "quadrant " << q;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalivue::test
+
+namespace kalivue::test {
+namespace {
+
+// A solid picture of `colour` as a PNG.
+std::string SolidPng(uint32_t colour) {
+  QImage image(kW, kH, QImage::Format_RGB32);
+  image.fill(QColor::fromRgb(colour));
+  return PngWithOrientation(image, 1);
+}
+
+struct ColourCase {
+  const char* name;
+  uint32_t stored;  // the numbers in the file
+  // Makes OUT from the solid PNG IN: "{in}" and "{out}" are replaced.
+  std::string command;
+  const char* extension;
+  uint32_t expected;  // what must be shown
+  int tolerance;
+};
+
+std::string Fill(std::string command, const std::string& in, const std::string& out) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}}) {
+    for (std::size_t at = command.find(key); at != std::string::npos; at = command.find(key)) {
+      command.replace(at, key.size(), value);
+    }
+  }
+  return command;
+}
+
+// sRGB (60, 140, 60), a mid green inside sRGB, is (92, 139, 68) in Adobe
+// RGB and (82, 138, 70) in Display P3: a picture tagged with either must
+// show the sRGB numbers. Within 4 per channel for files holding the numbers
+// exactly, 6 where a YUV coder rounds them.
+constexpr uint32_t kGreen = 0x3c8c3c, kAdobeGreen = 0x5c8b44, kP3Green = 0x528a46;
+const std::string kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+
+void CheckColours(std::span<const ColourCase> cases) {
+  TempDir dir;
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = dir / (std::string(c.extension) + "-source.png");
+    WriteFile(in, SolidPng(c.stored));
+    const std::string out = dir / (std::string("colour.") + c.extension);
+    const std::string command = Fill(c.command, in, out);
+    ASSERT_TRUE(RunCommand(command)) << command;
+    const DecodedPicture picture = DecodePicture(out, QSize(kW, kH));
+    ASSERT_EQ(picture.image.size(), QSize(kW, kH));
+    EXPECT_PRED3(Near, Rgb(picture.image, kW / 2, kH / 2), c.expected, c.tolerance)
+        << std::hex << Rgb(picture.image, kW / 2, kH / 2);
+  }
+}
+
+// Depths, grey, palettes, interlacing and alpha (laid over black).
+TEST(TodaysFormats, EveryLayoutOfThePixelsShows) {
+  const std::string halfAlpha = " -alpha set -channel A -evaluate set 50% +channel ";
+  const ColourCase cases[] = {
+      {"png 16 bits", 0xc86432, "convert {in} -depth 16 PNG48:{out}", "png", 0xc86432, 1},
+      {"png grey", 0x808080, "convert {in} -colorspace Gray -depth 8 PNG:{out}", "png", 0x808080, 1},
+      {"png grey 16 bits", 0x808080, "convert {in} -colorspace Gray -depth 16 PNG:{out}", "png", 0x808080, 1},
+      {"png palette", 0xc86432, "convert {in} PNG8:{out}", "png", 0xc86432, 0},
+      {"png interlaced", 0xc86432, "convert {in} -interlace PNG PNG24:{out}", "png", 0xc86432, 0},
+      {"png alpha", 0xc86432, "convert {in}" + halfAlpha + "PNG32:{out}", "png", 0x643219, 2},
+      {"webp alpha", 0xc86432,
+       "convert {in}" + halfAlpha + "PNG32:{in}.a.png && cwebp -quiet -lossless {in}.a.png -o {out}", "webp", 0x643219,
+       2},
+      {"tiff 16 bits", 0xc86432, "convert {in} -depth 16 {out}", "tif", 0xc86432, 1},
+      {"tiff alpha", 0xc86432, "convert {in}" + halfAlpha + "{out}", "tif", 0x643219, 2},
+      {"jxl alpha", 0xc86432,
+       "convert {in}" + halfAlpha +
+           "-define png:exclude-chunks=gAMA,cHRM PNG32:{in}.a.png && cjxl -d 0 {in}.a.png {out}",
+       "jxl", 0x643219, 2},
+      {"avif alpha", 0xc86432, "convert {in}" + halfAlpha + "PNG32:{in}.a.png && avifenc -s 10 -l {in}.a.png {out}",
+       "avif", 0x643219, 3},
+  };
+  CheckColours(cases);
+}
+
+TEST(TodaysFormats, WideGamutPicturesShowTheirSrgbColours) {
+  const std::string tag = " +profile '*' -profile " + kAdobe + " ";
+  const ColourCase cases[] = {
+      {"png iCCP", kAdobeGreen, "convert {in}" + tag + "{out}", "png", kGreen, 4},
+      {"jpeg APP2", kAdobeGreen, "convert {in}" + tag + "-quality 98 {out}", "jpg", kGreen, 4},
+      {"tiff", kAdobeGreen, "convert {in}" + tag + "{out}", "tif", kGreen, 4},
+      {"webp ICCP", kAdobeGreen,
+       "convert {in}" + tag + "PNG24:{in}.icc.png && cwebp -quiet -lossless -metadata icc {in}.icc.png -o {out}",
+       "webp", kGreen, 4},
+      {"jxl", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cjxl -d 0 {in}.icc.png {out}", "jxl", kGreen,
+       4},
+      {"avif nclx Display P3", kP3Green, "avifenc -s 10 -l --cicp 12/13/0 {in} {out}", "avif", kGreen, 6},
+      {"heic ICC", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && heif-enc -q 98 {in}.icc.png -o {out}",
+       "heic", kGreen, 6},
+      // No profile: drawn as stored.
+      {"png untagged", kAdobeGreen, "cp {in} {out}", "png", kAdobeGreen, 0},
+  };
+  CheckColours(cases);
+}
+
+}  // namespace
+}  // namespace kalivue::test
+
+namespace kalivue::test {
+namespace {
+
+QImage Solid(uint32_t colour) {
+  QImage image(kW, kH, QImage::Format_RGB32);
+  image.fill(QColor::fromRgb(colour));
+  return image;
+}
+
+// Animated PNG and WebP play their frames in order, for as many loops as they
+// ask, as GIF does.
+TEST(TodaysFormats, AnimationsPlayTheirFramesInOrderAndLoop) {
+  TempDir dir;
+  const uint32_t colours[3] = {0xff0000, 0x00ff00, 0x0000ff};
+  const std::string apng = dir / "anim.png";
+  WriteFile(apng, fixtures::MakeApng({Solid(colours[0]), Solid(colours[1]), Solid(colours[2])}, 120, 2));
+  std::string frames;
+  for (int i = 0; i < 3; ++i) {
+    const std::string png = dir / ("frame" + std::to_string(i) + ".png");
+    WriteFile(png, PngWithOrientation(Solid(colours[i]), 1));
+    frames += " " + png;
+  }
+  const std::string webp = dir / "anim.webp";
+  ASSERT_TRUE(RunCommand("img2webp -loop 2 -lossless -d 120" + frames + " -o " + webp));
+
+  for (const std::string& path : {apng, webp}) {
+    SCOPED_TRACE(path);
+    const PictureSize size = MeasurePicture(path);
+    EXPECT_EQ(size.width, kW);
+    EXPECT_EQ(size.height, kH);
+    const DecodedPicture picture = DecodePicture(path, QSize(kW / 2, kH / 2));
+    ASSERT_EQ(picture.image.size(), QSize(kW / 2, kH / 2));
+    EXPECT_PRED3(Near, Rgb(picture.image, 5, 5), colours[0], 0);
+    EXPECT_EQ(picture.delayMs, 120);
+    ASSERT_TRUE(picture.animation);
+    EXPECT_EQ(picture.animation->LoopCount(), 2);
+    for (int step = 1; step <= 4; ++step) {
+      int delay = 0;
+      bool wrapped = false;
+      const QImage frame = picture.animation->NextFrame(&delay, &wrapped);
+      ASSERT_EQ(frame.size(), QSize(kW / 2, kH / 2));
+      EXPECT_PRED3(Near, Rgb(frame, 5, 5), colours[step % 3], 0) << step;
+      EXPECT_EQ(delay, 120);
+      EXPECT_EQ(wrapped, step == 3) << step;
+    }
+  }
+}
+
+TEST(TodaysFormats, AnAnimatedPngOfOneFrameIsAStill) {
+  TempDir dir;
+  const std::string apng = dir / "one.png";
+  WriteFile(apng, fixtures::MakeApng({Solid(0x336699)}, 100, 0));
+  const DecodedPicture picture = DecodePicture(apng, QSize(kW, kH));
+  ASSERT_EQ(picture.image.size(), QSize(kW, kH));
+  EXPECT_PRED3(Near, Rgb(picture.image, 5, 5), 0x336699u, 0);
+  EXPECT_FALSE(picture.animation);
+}
+
+}  // namespace
+}  // namespace kalivue::test
