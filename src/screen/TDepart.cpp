@@ -46,7 +46,7 @@ ScreenSize CurrentScreenSize() {
 TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
                  const std::string& firstPicture)
     : timer1_(std::move(timerBackend)),
-      fl_("*.bmp;*.gif;*.jpg"),
+      fl_("*.bmp;*.gif;*.jpg", false),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
       pace_(timer1_, *pop_),
@@ -78,8 +78,12 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     bmusEnabled_ = enabled;
     if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
   });
+  fl_.SetListener({[this](const ListEdit& edit) { sequencer_->ListEdited(edit); },
+                   [this] { sequencer_->ListDelivered(); }});
+  sequencer_->OnNewRound([this] { fl_.Rescan(); });
+  firstPicture_ = firstPicture;
+  sequencer_->SetFirstPicture(firstPicture_);
   FormCreate();
-  StartAt(firstPicture);
   PrepareFirstSlide();
 
   connect(wb_, &PageView::TransitionFinished, this, &TDepart::EnsureForms);
@@ -101,12 +105,6 @@ void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
   commandes_ = commandes;
   fap_ = fap;
   if (commandes_ && bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
-}
-
-void TDepart::StartAt(const std::string& name) {
-  const std::vector<std::string>& items = fl_.Items();
-  const auto found = std::find(items.begin(), items.end(), name);
-  if (found != items.end()) firstIndex_ = static_cast<int>(found - items.begin());
 }
 
 void TDepart::EnsureForms() {
@@ -175,28 +173,20 @@ void TDepart::BeginShow() {
   Guarded([this] {
     pace_.TakeDefaultDelay();
     if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
-    sequencer_->StartShow(firstIndex_);
+    sequencer_->StartShow(firstPicture_);
   });
   awake_.Hold(QStringLiteral("Diaporama en cours"));
   QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
 }
 
 void TDepart::PrepareFirstSlide() {
-  // The first picture decodes in the background while the window comes up
-  // and the sound track opens, so that it is ready at the first tick; so are
-  // the frames of its reveal.
-  if (fl_.Count() == 0) return;
+  // The frames of the first reveal are made while the window comes up; the
+  // first picture is read ahead as soon as the listing brings it, so that it
+  // is ready at the first tick.
   const QRect screen = ScreenRect();
   const double dpr = wb_->devicePixelRatioF();
   wb_->PrepareFrames(
       QSize(static_cast<int>(std::ceil(screen.width() * dpr)), static_cast<int>(std::ceil(screen.height() * dpr))));
-  try {
-    const std::string first = state_.ShowFolder + fl_.Item(firstIndex_);
-    const Placement place = writer_->Fit(first);
-    wb_->Prefetch(first, place.width, place.height);
-  } catch (const std::exception&) {
-    // The first tick reports a picture that cannot be read.
-  }
 }
 
 void TDepart::FormClose() {

@@ -16,6 +16,7 @@
 #include "screen/ScreenAwake.h"
 #include "screen/ShowMenu.h"
 #include "show/FileList.h"
+#include "show/FollowedList.h"
 #include "show/Sequencer.h"
 #include "show/ShowPace.h"
 #include "show/ShowState.h"
@@ -80,7 +81,6 @@ class TDepart final : public QWidget {
 
  private:
   void FormCreate();
-  void StartAt(const std::string& name);
   void FormPaint();
   void FormClose();
   void FormKeyDown(int key);
@@ -98,7 +98,7 @@ class TDepart final : public QWidget {
 
   ShowState state_;
   ShowTimer timer1_;
-  FileList fl_;
+  FollowedList fl_;
   FileList fs_;
   PictureHolder im_;
   std::string pagePath_;
@@ -115,7 +115,7 @@ class TDepart final : public QWidget {
   QPointer<Tcommandes> commandes_;
   QPointer<TFap> fap_;
   std::function<void()> makeForms_;
-  int firstIndex_ = 0;               // FL's index of the show's first picture
+  std::string firstPicture_;         // FL's item the show begins with (empty: the first)
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
   ScreenAwake awake_;
   QTimer pointerIdle_;

@@ -185,11 +185,11 @@ TEST_F(SequencerTest, OnePictureShowsAgainAtEveryTick) {
 }
 
 // A start at a given picture keeps the order and its wrap; the next start
-// (another folder) is from the beginning again, and an index FL does not hold
+// (another folder) is from the beginning again, and a name FL does not hold
 // is the beginning.
 TEST_F(SequencerTest, StartAtAPictureThenOnInOrder) {
   AddPictures({"a.bmp", "b.bmp", "c.bmp"});
-  sequencer_.StartShow(1);
+  sequencer_.StartShow("b.bmp");
   EXPECT_EQ(view_.prefetched, std::vector<std::string>{Path("b.bmp")});
   clock_.Advance(100);
   EXPECT_EQ(timer_.Interval(), 7000);
@@ -200,7 +200,7 @@ TEST_F(SequencerTest, StartAtAPictureThenOnInOrder) {
   clock_.Advance(100);
   EXPECT_EQ(Shown().back(), "a.bmp");
 
-  for (const int outside : {3, -2}) {
+  for (const char* outside : {"d.bmp", "B.BMP"}) {
     timer_.SetEnabled(false);
     sequencer_.StartShow(outside);
     clock_.Advance(100);
@@ -309,11 +309,11 @@ TEST_F(SequencerTest, AnotherFolderRestartsTheShowThere) {
   EXPECT_EQ(timer_.Interval(), 12000);
 }
 
-TEST_F(SequencerTest, DeletedPictureGivesOneMessageAndTheShowGoesOn) {
+TEST_F(SequencerTest, BrokenPictureGivesOneMessageAndTheShowGoesOn) {
   AddPictures({"a.bmp", "b.bmp", "c.bmp"});
   sequencer_.StartShow();
   clock_.Advance(100);
-  ASSERT_EQ(unlink(Path("b.bmp").c_str()), 0);
+  WriteFile(Path("b.bmp"), "not a picture");
   bool busyDuringMessage = true;
   duringMessage_ = [&] { busyDuringMessage = state_.PageBusy; };
   clock_.Advance(7000);
@@ -333,6 +333,22 @@ TEST_F(SequencerTest, DeletedPictureGivesOneMessageAndTheShowGoesOn) {
   EXPECT_EQ(state_.CurrentIndex, 1);
   EXPECT_TRUE(timer_.Enabled());
   EXPECT_FALSE(state_.PageBusy);
+}
+
+// A picture removed before the list has heard of it (a sync at work) is
+// passed over in the direction of the step, without a message.
+TEST_F(SequencerTest, RemovedPictureIsPassedOverWithoutAMessage) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  ASSERT_EQ(unlink(Path("b.bmp").c_str()), 0);
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+  EXPECT_EQ(state_.CurrentIndex, 2);
+  sequencer_.ShowPrevious();
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(timer_.Enabled());
 }
 
 TEST_F(SequencerTest, AFailingPageViewLeavesNothingBusy) {
