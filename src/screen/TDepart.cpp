@@ -78,8 +78,8 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     bmusEnabled_ = enabled;
     if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
   });
-  fl_.SetListener({[this](const ListEdit& edit) { sequencer_->ListEdited(edit); },
-                   [this] { sequencer_->ListDelivered(); }});
+  fl_.SetListener(
+      {[this](const ListEdit& edit) { sequencer_->ListEdited(edit); }, [this] { sequencer_->ListDelivered(); }});
   sequencer_->OnNewRound([this] { fl_.Rescan(); });
   firstPicture_ = firstPicture;
   sequencer_->SetFirstPicture(firstPicture_);

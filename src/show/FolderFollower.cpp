@@ -11,10 +11,10 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "show/FileList.h"
 #include "show/FolderWalk.h"
@@ -42,7 +42,7 @@ constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_M
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 
 long long MillisecondsSince(const timespec& then) {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return (now.tv_sec - then.tv_sec) * 1000LL + (now.tv_nsec - then.tv_nsec) / 1000000;
 }
@@ -161,8 +161,7 @@ class Worker {
   // Walks the whole folder again and sends the difference.
   bool Rescan() {
     std::vector<std::string> fresh;
-    WalkFolder(settings_.root, mask_, settings_.recursive, order_,
-               Visitor([&](std::vector<std::string>&& pictures) {
+    WalkFolder(settings_.root, mask_, settings_.recursive, order_, Visitor([&](std::vector<std::string>&& pictures) {
                  std::move(pictures.begin(), pictures.end(), std::back_inserter(fresh));
                }));
     if (shared_->Stopped()) return false;

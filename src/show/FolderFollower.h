@@ -54,7 +54,7 @@ class FolderFollower {
   // With subfolders or without from now on; the list changes by edits.
   void SetRecursive(bool recursive);
 
- // What the follower's thread shares with it.
+  // What the follower's thread shares with it.
   struct Shared;
 
  private:

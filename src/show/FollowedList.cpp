@@ -16,16 +16,15 @@ void FollowedList::SetDirectory(std::string directory) {
   listed_ = false;
   const int generation = ++generation_;
   QObject* receiver = &receiver_;
-  follower_ = std::make_unique<FolderFollower>(
-      FolderFollower::Settings{directory_, mask_, recursive_},
-      [this, receiver, generation](ListEdits&& edits, bool listed) {
-        QMetaObject::invokeMethod(
-            receiver,
-            [this, generation, edits = std::move(edits), listed]() mutable {
-              if (generation == generation_) Apply(std::move(edits), listed);
-            },
-            Qt::QueuedConnection);
-      });
+  follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{directory_, mask_, recursive_},
+                                               [this, receiver, generation](ListEdits&& edits, bool listed) {
+                                                 QMetaObject::invokeMethod(
+                                                     receiver,
+                                                     [this, generation, edits = std::move(edits), listed]() mutable {
+                                                       if (generation == generation_) Apply(std::move(edits), listed);
+                                                     },
+                                                     Qt::QueuedConnection);
+                                               });
 }
 
 void FollowedList::SetRecursive(bool recursive) {

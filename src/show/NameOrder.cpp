@@ -19,8 +19,7 @@ int NameOrder::Compare(const std::string& a, const std::string& b) const {
   if (a == b) return 0;
   const QString textA = QString::fromUtf8(a);
   const QString textB = QString::fromUtf8(b);
-  const int order =
-      cLocale_ ? textA.toCaseFolded().compare(textB.toCaseFolded()) : collator_.compare(textA, textB);
+  const int order = cLocale_ ? textA.toCaseFolded().compare(textB.toCaseFolded()) : collator_.compare(textA, textB);
   if (order != 0) return order;
   return a < b ? -1 : 1;
 }

@@ -80,7 +80,8 @@ void Sequencer::SetOrder(ShowOrder* order) {
   if (next == order_) return;
   const int index = state_.CurrentIndex >= 0 ? order_->ListIndex(state_.CurrentIndex) : -1;
   order_ = next;
-  if (state_.CurrentIndex >= 0) state_.CurrentIndex = index >= 0 ? order_->PositionOf(index) : order_->Last(fl_.Count());
+  if (state_.CurrentIndex >= 0)
+    state_.CurrentIndex = index >= 0 ? order_->PositionOf(index) : order_->Last(fl_.Count());
   prefetched_.clear();
   PrefetchNext();
 }
