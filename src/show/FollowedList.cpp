@@ -4,7 +4,8 @@
 
 namespace kalivue {
 
-FollowedList::FollowedList(std::string mask, bool recursive) : mask_(std::move(mask)), recursive_(recursive) {}
+FollowedList::FollowedList(std::string mask, bool recursive, int maxWatches)
+    : mask_(std::move(mask)), recursive_(recursive), maxWatches_(maxWatches) {}
 
 FollowedList::~FollowedList() = default;
 
@@ -16,7 +17,7 @@ void FollowedList::SetDirectory(std::string directory) {
   listed_ = false;
   const int generation = ++generation_;
   QObject* receiver = &receiver_;
-  follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{directory_, mask_, recursive_},
+  follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{directory_, mask_, recursive_, maxWatches_},
                                                [this, receiver, generation](ListEdits&& edits, bool listed) {
                                                  QMetaObject::invokeMethod(
                                                      receiver,

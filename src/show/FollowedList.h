@@ -30,7 +30,9 @@ class FollowedList final : public PictureList {
     std::function<void()> Delivered;
   };
 
-  FollowedList(std::string mask, bool recursive);
+  // `maxWatches`: how many folders the kernel is asked to watch at most;
+  // the others are seen at each Rescan.
+  FollowedList(std::string mask, bool recursive, int maxWatches = 4096);
   ~FollowedList() override;
 
   void SetListener(Listener listener) { listener_ = std::move(listener); }
@@ -56,6 +58,7 @@ class FollowedList final : public PictureList {
 
   const std::string mask_;
   bool recursive_;
+  const int maxWatches_;
   std::string directory_;
   std::vector<std::string> items_;
   bool listed_ = false;
