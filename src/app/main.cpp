@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopLanguage.h"
 #include "app/ErrorBox.h"
+#include "app/StateFolder.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "screen/TDepart.h"
@@ -77,7 +78,13 @@ int main(int argc, char** argv) {
   kalivue::InstallQtTranslations(QLocale());
 
   kalivue::TDepart depart(kalivue::MakeQtTimerBackend(), nullptr, line.picture);
-  kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
+  depart.SetStateFolder(kalivue::StateFolder());
+  // Unattended, no box waits for a key: the text shows on the show screen
+  // for a few seconds (and went to stderr, so to the journal).
+  kalivue::SetErrorReporter([&depart](const QString& text) {
+    if (depart.Unattended()) depart.Notice(text);
+    else kalivue::ShowErrorBox(text, &depart);
+  });
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;
   depart.SetFormMaker([&] {

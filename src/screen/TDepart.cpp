@@ -83,6 +83,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   sequencer_->OnNewRound([this] { fl_.Rescan(); });
   firstPicture_ = firstPicture;
   sequencer_->SetFirstPicture(firstPicture_);
+  notice_ = new ShowNotice(this);
   FormCreate();
   PrepareFirstSlide();
 
@@ -175,6 +176,8 @@ void TDepart::BeginShow() {
     if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
     sequencer_->StartShow(firstPicture_);
   });
+  begun_ = true;
+  if (shuffleOn_) KeepCycle(true);
   awake_.Hold(QStringLiteral("Diaporama en cours"));
   QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
 }
@@ -331,6 +334,39 @@ void TDepart::ChdClick() {
                                                            QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
   sequencer_->ChangeFolder(QFile::encodeName(folder).toStdString());
+  // A new folder, a new cycle of its own.
+  if (shuffleOn_) {
+    SetShuffle(false);
+    SetShuffle(true);
+  }
+}
+
+void TDepart::SetSubfolders(bool on) { fl_.SetRecursive(on); }
+
+void TDepart::SetShuffle(bool on) {
+  if (on == shuffleOn_) return;
+  shuffleOn_ = on;
+  if (!on) {
+    sequencer_->SetOrder(nullptr);
+    journal_.reset();
+    return;
+  }
+  const int shown = state_.CurrentIndex >= 0 ? state_.CurrentIndex : -1;
+  shuffle_.SetListener({});
+  shuffle_.Begin(fl_.Count(), shown);
+  sequencer_->SetOrder(&shuffle_);
+  if (begun_) KeepCycle(false);
+}
+
+// From the show's start on, the cycle's place is kept in the state file; at
+// the start a cycle of the same folder goes on where it was.
+void TDepart::KeepCycle(bool resume) {
+  if (stateFolder_.empty()) return;
+  journal_ = std::make_unique<CycleJournal>(stateFolder_ + "/shuffle", state_.ShowFolder);
+  std::unordered_set<std::string> shown = resume ? journal_->Read() : std::unordered_set<std::string>{};
+  if (shown.empty()) journal_->Begin();
+  else shuffle_.Resume(std::move(shown), [this](int index) -> const std::string& { return fl_.Item(index); });
+  shuffle_.SetListener({[this] { journal_->Begin(); }, [this](int index) { journal_->Append(fl_.Item(index)); }});
 }
 
 void TDepart::QuitterClick() {

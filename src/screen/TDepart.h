@@ -15,12 +15,15 @@
 #include "pictures/PictureHolder.h"
 #include "screen/ScreenAwake.h"
 #include "screen/ShowMenu.h"
+#include "screen/ShowNotice.h"
+#include "show/CycleJournal.h"
 #include "show/FileList.h"
 #include "show/FollowedList.h"
 #include "show/Sequencer.h"
 #include "show/ShowPace.h"
 #include "show/ShowState.h"
 #include "show/ShowTimer.h"
+#include "show/ShuffleCycle.h"
 
 namespace kalivue {
 
@@ -53,7 +56,23 @@ class TDepart final : public QWidget {
   void SetFormMaker(std::function<void()> makeForms);
   void Attach(Tcommandes* commandes, TFap* fap);
 
+  // The frame's options, each in force at once: pictures of the subfolders
+  // too, the shuffled order, and failures told by a notice on the show
+  // screen in place of a box that waits.
+  void SetSubfolders(bool on);
+  void SetShuffle(bool on);
+  void SetUnattended(bool on) { unattended_ = on; }
+  bool Unattended() const { return unattended_; }
+  // Where the shuffle keeps its place in its cycle between runs (the
+  // program's state folder); empty: nowhere. Set before the show begins.
+  void SetStateFolder(std::string folder) { stateFolder_ = std::move(folder); }
+  // The error reporter of an unattended show: the text on the show screen
+  // for a few seconds, and the show goes on.
+  void Notice(const QString& text) { notice_->Tell(text); }
+  const ShowNotice& NoticeShown() const { return *notice_; }
+
   ShowState& State() { return state_; }
+  FollowedList& Pictures() { return fl_; }
   const ShowTimer& Timer1() const { return timer1_; }
   ShowPace& Pace() { return pace_; }
   ShowMenu& Pop() { return *pop_; }
@@ -95,6 +114,7 @@ class TDepart final : public QWidget {
   void SetDelay(RadioItem item);
   void EndShow();
   void PointerMoved();
+  void KeepCycle(bool resume);
 
   ShowState state_;
   ShowTimer timer1_;
@@ -117,6 +137,13 @@ class TDepart final : public QWidget {
   std::function<void()> makeForms_;
   std::string firstPicture_;         // FL's item the show begins with (empty: the first)
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
+  ShuffleCycle shuffle_;
+  std::unique_ptr<CycleJournal> journal_;  // while the shuffle is on and the show has begun
+  bool shuffleOn_ = false;
+  bool begun_ = false;
+  bool unattended_ = false;
+  std::string stateFolder_;
+  ShowNotice* notice_;
   ScreenAwake awake_;
   QTimer pointerIdle_;
   QPoint lastPointer_{-1, -1};

@@ -31,7 +31,10 @@ void FollowedList::SetDirectory(std::string directory) {
 void FollowedList::SetRecursive(bool recursive) {
   if (recursive == recursive_) return;
   recursive_ = recursive;
-  if (follower_) follower_->SetRecursive(recursive);
+  // Nothing delivered yet: listed afresh the new way, which is quicker
+  // than a listing and then a rescan.
+  if (follower_ && items_.empty() && !listed_) SetDirectory(directory_);
+  else if (follower_) follower_->SetRecursive(recursive);
 }
 
 void FollowedList::Rescan() {

@@ -1,6 +1,7 @@
 #include "show/ShuffleCycle.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace kalivue {
@@ -21,7 +22,13 @@ int ShuffleCycle::Begin(int count, int current) {
   return 0;
 }
 
-void ShuffleCycle::Resume(std::unordered_set<std::string> shown) { shownBefore_ = std::move(shown); }
+void ShuffleCycle::Resume(std::unordered_set<std::string> shown,
+                          const std::function<const std::string&(int index)>& item) {
+  shownBefore_ = std::move(shown);
+  const auto before = [&](int index) { return shownBefore_.count(item(index)) > 0; };
+  std::copy_if(order_.begin(), order_.end(), std::back_inserter(outside_), before);
+  order_.erase(std::remove_if(order_.begin(), order_.end(), before), order_.end());
+}
 
 int ShuffleCycle::ListIndex(int position) const {
   return position >= 0 && position < static_cast<int>(order_.size()) ? order_[static_cast<size_t>(position)] : -1;

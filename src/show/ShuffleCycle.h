@@ -38,8 +38,9 @@ class ShuffleCycle final : public ShowOrder {
   // A cycle of FL's `count` items; with `current` (FL's index, or -1) at its
   // first position. Returns the position of `current` (or -1).
   int Begin(int count, int current);
-  // The cycle goes on from a previous run that showed the items `shown`.
-  void Resume(std::unordered_set<std::string> shown);
+  // Before anything of this cycle is shown: it goes on from a previous run
+  // that showed FL's items `shown` (`item` gives FL's item at an index).
+  void Resume(std::unordered_set<std::string> shown, const std::function<const std::string&(int index)>& item);
 
   int ListIndex(int position) const override;
   int PositionOf(int index) const override;
