@@ -143,16 +143,18 @@ class Worker {
     Clock::time_point sent = Clock::now();
     bool first = true;
     bool open = true;
+    const auto send = [&] {
+      open = open && Send(std::exchange(edits, {}), false);
+      sent = Clock::now();
+    };
     const WalkVisitor visitor = Visitor([&](std::vector<std::string>&& pictures) {
       for (std::string& item : pictures) {
         edits.push_back({true, static_cast<int>(model_.size()), item});
         model_.push_back(std::move(item));
+        if (edits.size() >= kEditsPerDelivery) send();
       }
-      if (first || edits.size() >= kEditsPerDelivery || Clock::now() - sent >= kDeliveryEvery) {
-        open = open && Send(std::exchange(edits, {}), false);
-        sent = Clock::now();
-        first = false;
-      }
+      if (first || Clock::now() - sent >= kDeliveryEvery) send();
+      first = false;
     });
     WalkFolder(settings_.root, mask_, settings_.recursive, order_, visitor);
     return open && Send(std::move(edits), true);

@@ -73,11 +73,14 @@ int ShuffleCycle::First(int) const { return AliveFrom(0, 1); }
 
 int ShuffleCycle::Last(int) const { return AliveFrom(static_cast<int>(order_.size()) - 1, -1); }
 
-int ShuffleCycle::Inserted(int index, const std::string& item, int position, int) {
-  for (int& entry : order_)
-    if (entry >= index) ++entry;
-  for (int& entry : outside_)
-    if (entry >= index) ++entry;
+int ShuffleCycle::Inserted(int index, const std::string& item, int position, int count) {
+  // An item added at the end (the folder's first listing) moves no other.
+  if (index < count - 1) {
+    for (int& entry : order_)
+      if (entry >= index) ++entry;
+    for (int& entry : outside_)
+      if (entry >= index) ++entry;
+  }
   if (shownBefore_.count(item)) {
     outside_.push_back(index);
     return position;
