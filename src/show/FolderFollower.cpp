@@ -35,7 +35,7 @@ constexpr milliseconds kBurstAtMost{2000};
 constexpr milliseconds kSettle{1000};
 // The first listing goes out in pieces: the first folder at once, then at
 // most this many edits or this often, so no delivery keeps the UI thread long.
-constexpr size_t kEditsPerDelivery = 5000;
+constexpr size_t kEditsPerDelivery = 1000;
 constexpr milliseconds kDeliveryEvery{50};
 
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |

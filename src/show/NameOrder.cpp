@@ -1,7 +1,8 @@
 #include "show/NameOrder.h"
 
 #include <algorithm>
-#include <optional>
+#include <cstdint>
+#include <numeric>
 #include <string_view>
 
 #include <QLocale>
@@ -25,24 +26,28 @@ int NameOrder::Compare(const std::string& a, const std::string& b) const {
 }
 
 void NameOrder::Sort(std::vector<std::string>& names) const {
-  struct Keyed {
-    std::string name;
-    std::optional<QCollatorSortKey> key;
-    QString folded;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) {
+  // The keys stay where they are made; only their indices move, since a
+  // collator's key is costly to copy.
+  std::vector<QCollatorSortKey> keys;
+  std::vector<QString> folded;
+  if (cLocale_) folded.reserve(names.size());
+  else keys.reserve(names.size());
+  for (const std::string& name : names) {
     const QString text = QString::fromUtf8(name);
-    if (cLocale_) keyed.push_back({std::move(name), std::nullopt, text.toCaseFolded()});
-    else keyed.push_back({std::move(name), collator_.sortKey(text), {}});
+    if (cLocale_) folded.push_back(text.toCaseFolded());
+    else keys.push_back(collator_.sortKey(text));
   }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    const int order = a.key ? a.key->compare(*b.key) : a.folded.compare(b.folded);
-    if (order != 0) return order < 0;
-    return a.name < b.name;
+  std::vector<uint32_t> order(names.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int byKey = cLocale_ ? folded[a].compare(folded[b]) : keys[a].compare(keys[b]);
+    if (byKey != 0) return byKey < 0;
+    return names[a] < names[b];
   });
-  for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].name);
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const uint32_t index : order) sorted.push_back(std::move(names[index]));
+  names = std::move(sorted);
 }
 
 bool NameOrder::PathLess(const std::string& a, const std::string& b) const {
