@@ -110,9 +110,10 @@ void Measure(const char* what, const std::string& root, bool recursive) {
   unlink(extra.c_str());
   Wait([&] { return list.Count() == before; });
 
-  std::printf("%-28s %7d pictures  first %7.1f ms  listed %7.1f ms  longest delivery %5.1f ms  "
-              "memory %5.1f MB  rescan %7.1f ms\n",
-              what, list.Count(), first, listed, longest, memory, rescan);
+  std::printf(
+      "%-28s %7d pictures  first %7.1f ms  listed %7.1f ms  longest delivery %5.1f ms  "
+      "memory %5.1f MB  rescan %7.1f ms\n",
+      what, list.Count(), first, listed, longest, memory, rescan);
 }
 
 void MeasureShuffle() {

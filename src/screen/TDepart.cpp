@@ -48,9 +48,10 @@ ScreenSize CurrentScreenSize() {
 
 TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
                  const std::string& firstPicture, const ShowOptions& options,
-                 std::function<void(const OptionChange&)> remember)
+                 std::function<void(const OptionChange&)> remember, ShowPlace place)
     : options_(options),
       remember_(std::move(remember)),
+      place_(std::move(place)),
       timer1_(std::move(timerBackend)),
       fl_("*.bmp;*.gif;*.jpg", options.subfolders),
       fs_("*.wav;*.mid"),
@@ -65,13 +66,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::PreventContextMenu);
   setMouseTracking(true);
-  try {
-    pagePath_ = SlidePagePath();
-  } catch (const std::exception& error) {
-    // The screen still comes up; the show's start then says why it cannot.
-    pagePathError_ = error.what();
-  }
-  writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, pagePath_, CurrentScreenSize,
+  writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, place_.pagePath, CurrentScreenSize,
                                          [this] { return pop_->Zoomautomatique1->isChecked(); });
   sequencer_ = std::make_unique<Sequencer>(state_, pace_, fl_, *writer_, *wb_,
                                            ShowScreen{[this] {
@@ -136,7 +131,7 @@ void TDepart::FormCreate() {
   trait_->setMouseTracking(true);
   trait_->installEventFilter(this);
   trait_->raise();
-  state_.ShowFolder = WorkingFolder();
+  state_.ShowFolder = WithTrailingSlash(place_.folder);
   fl_.SetDirectory(state_.ShowFolder);
 
   QPalette black = palette();
@@ -182,7 +177,8 @@ void TDepart::FirstPaintSteps() {
 void TDepart::BeginShow() {
   Guarded([this] {
     pace_.TakeDefaultDelay(DelayItemFor(options_.delayInterval).value_or(kDefaultDelayItem));
-    if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
+    // The screen still came up; the show's start says why it cannot.
+    if (!place_.pagePathError.empty()) throw PageFileError(place_.pagePathError);
     sequencer_->StartShow(firstPicture_);
   });
   begun_ = true;
@@ -203,7 +199,7 @@ void TDepart::PrepareFirstSlide() {
 
 void TDepart::FormClose() {
   if (state_.PageBusy && state_.PageFile.IsOpen()) state_.PageFile.CloseQuietly();
-  if (!pagePath_.empty()) ::unlink(pagePath_.c_str());
+  if (!place_.pagePath.empty()) ::unlink(place_.pagePath.c_str());
   awake_.Release();
 }
 
@@ -412,8 +408,8 @@ void TDepart::Infos1Click() {
 void TDepart::ChdClick() {
   // Qt's own picker keeps its history in the user's settings: it goes into
   // the page folder, the one place the show writes to.
-  if (!pagePath_.empty()) {
-    const QString pageFolder = QFileInfo(QFile::decodeName(pagePath_.c_str())).path();
+  if (!place_.pagePath.empty()) {
+    const QString pageFolder = QFileInfo(QFile::decodeName(place_.pagePath.c_str())).path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pageFolder);
   }
   const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisissez un dossier :"), QString(),
@@ -421,10 +417,13 @@ void TDepart::ChdClick() {
   if (folder.isEmpty()) return;
   const std::string chosen = QFile::encodeName(folder).toStdString();
   // The chosen folder becomes the working folder, as the user expects of
-  // relative names. One that cannot be entered is said on stderr; the show
-  // names every picture by its full path and goes on there all the same.
-  if (::chdir(chosen.c_str()) != 0)
-    std::fprintf(stderr, "kalivue: cannot enter the folder '%s': %s\n", chosen.c_str(), std::strerror(errno));
+  // relative names; one that cannot be entered is reported and the show
+  // stays where it was.
+  std::string why;
+  if (place_.enterFolder && !place_.enterFolder(chosen, why)) {
+    HandleError(QStringLiteral("Impossible d'ouvrir le dossier %1 : %2").arg(folder, QString::fromLocal8Bit(why)));
+    return;
+  }
   sequencer_->ChangeFolder(chosen);
   // A new folder, a new cycle of its own.
   if (shuffleOn_) {
@@ -451,8 +450,8 @@ void TDepart::ShuffleOn(bool on) {
 // From the show's start on, the cycle's place is kept in the state file; at
 // the start a cycle of the same folder goes on where it was.
 void TDepart::KeepCycle(bool resume) {
-  if (stateFolder_.empty()) return;
-  journal_ = std::make_unique<CycleJournal>(stateFolder_ + "/shuffle", state_.ShowFolder);
+  if (place_.stateFolder.empty()) return;
+  journal_ = std::make_unique<CycleJournal>(place_.stateFolder + "/shuffle", state_.ShowFolder);
   std::unordered_set<std::string> shown = resume ? journal_->Read() : std::unordered_set<std::string>{};
   if (shown.empty()) journal_->Begin();
   else shuffle_.Resume(std::move(shown), [this](int index) -> const std::string& { return fl_.Item(index); });

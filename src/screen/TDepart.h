@@ -32,6 +32,21 @@ class PageView;
 class Tcommandes;
 class TFap;
 
+// Where the show runs, as the program found it at start.
+struct ShowPlace {
+  // The folder shown, already the working folder; ends with "/".
+  std::string folder;
+  // The slide page's path, or why no safe one could be had.
+  std::string pagePath;
+  std::string pagePathError;
+  // Where the shuffle keeps its place in its cycle between runs; empty:
+  // nowhere.
+  std::string stateFolder;
+  // Makes a folder chosen later the working folder; false, with the
+  // reason, when it cannot be entered.
+  std::function<bool(const std::string& folder, std::string& why)> enterFolder;
+};
+
 // Depart, the show screen and main form: a borderless, stay-on-top window
 // covering the primary screen in black. It owns the show's state and parts,
 // wires them together, and runs the show from its first paint. Its keys,
@@ -49,7 +64,8 @@ class TDepart final : public QWidget {
   // handed every choice made in the menu, to keep it for the next run.
   explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend(),
                    std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {},
-                   const ShowOptions& options = {}, std::function<void(const OptionChange&)> remember = nullptr);
+                   const ShowOptions& options = {}, std::function<void(const OptionChange&)> remember = nullptr,
+                   ShowPlace place = {});
   ~TDepart() override;
 
   // The control bar and the about box are made after the show screen, by
@@ -59,9 +75,6 @@ class TDepart final : public QWidget {
   void SetFormMaker(std::function<void()> makeForms);
   void Attach(Tcommandes* commandes, TFap* fap);
 
-  // Where the shuffle keeps its place in its cycle between runs (the
-  // program's state folder); empty: nowhere. Set before the show begins.
-  void SetStateFolder(std::string folder) { stateFolder_ = std::move(folder); }
   // The error reporter of an unattended show: the text on the show screen
   // for a few seconds, and the show goes on.
   void Notice(const QString& text) { notice_->Tell(text); }
@@ -134,13 +147,12 @@ class TDepart final : public QWidget {
 
   ShowOptions options_;
   std::function<void(const OptionChange&)> remember_;
+  ShowPlace place_;
   ShowState state_;
   ShowTimer timer1_;
   FollowedList fl_;
   FileList fs_;
   PictureHolder im_;
-  std::string pagePath_;
-  std::string pagePathError_;  // why no safe page path could be had
   std::unique_ptr<PageWriter> writer_;
   ShowMenu* pop_;
   ShowPace pace_;  // alone writes timer1_ and the delay marks of pop_
@@ -159,7 +171,6 @@ class TDepart final : public QWidget {
   std::unique_ptr<CycleJournal> journal_;  // while the shuffle is on and the show has begun
   bool shuffleOn_ = false;
   bool begun_ = false;
-  std::string stateFolder_;
   ShowNotice* notice_;
   ScreenAwake awake_;
   QTimer pointerIdle_;
