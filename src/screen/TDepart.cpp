@@ -417,13 +417,12 @@ void TDepart::ChdClick() {
   if (folder.isEmpty()) return;
   const std::string chosen = QFile::encodeName(folder).toStdString();
   // The chosen folder becomes the working folder, as the user expects of
-  // relative names; one that cannot be entered is reported and the show
-  // stays where it was.
+  // relative names. One that cannot be entered cannot be listed either: the
+  // show starts there all the same and stays black, as it always has, and
+  // stderr says why.
   std::string why;
-  if (place_.enterFolder && !place_.enterFolder(chosen, why)) {
-    HandleError(QStringLiteral("Impossible d'ouvrir le dossier %1 : %2").arg(folder, QString::fromLocal8Bit(why)));
-    return;
-  }
+  if (place_.enterFolder && !place_.enterFolder(chosen, why))
+    std::fprintf(stderr, "kalivue: cannot enter the folder '%s': %s\n", chosen.c_str(), why.c_str());
   sequencer_->ChangeFolder(chosen);
   // A new folder, a new cycle of its own.
   if (shuffleOn_) {

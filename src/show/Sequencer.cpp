@@ -151,16 +151,23 @@ int Sequencer::AdvancePosition(int position) {
   return next;
 }
 
-// A picture removed before the list has heard of it (a sync at work) is
-// passed over without a message, going on in the direction of the step.
+// A picture removed before the list has heard of it (a sync at work), or
+// one that is no picture file any more (a folder, a pipe, a link that leads
+// nowhere now), is passed over without a message, going on in the direction
+// of the step: the list drops it soon. One that is there but cannot be read
+// is shown, and says why.
+bool Sequencer::GoneFromFolder(int index) {
+  struct stat st {};
+  const std::string path = state_.ShowFolder + fl_.Item(index);
+  if (::stat(path.c_str(), &st) == 0) return !S_ISREG(st.st_mode);
+  return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
+}
+
 int Sequencer::SkipVanished(int position, bool forward) {
   const int count = fl_.Count();
   for (int tries = 0; tries < count; ++tries) {
     const int index = order_->ListIndex(position);
-    if (index < 0 || index >= count) return position;
-    struct stat st {};
-    const std::string path = state_.ShowFolder + fl_.Item(index);
-    if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return position;
+    if (index < 0 || index >= count || !GoneFromFolder(index)) return position;
     position = forward ? AdvancePosition(position) : order_->Back(position, count);
   }
   return position;

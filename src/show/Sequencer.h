@@ -86,6 +86,7 @@ class Sequencer {
   std::string PathAt(int position);
   int NextPosition() const;
   int AdvancePosition(int position);
+  bool GoneFromFolder(int index);
   int SkipVanished(int position, bool forward);
   void PrefetchNext();
   void Guarded(const std::function<void()>& production);
