@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include <memory>
 
@@ -16,9 +19,12 @@
 #include "app/DesktopLanguage.h"
 #include "app/ErrorBox.h"
 #include "app/SettingsFile.h"
+#include "app/StateFolder.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
+#include "page/PageFile.h"
 #include "screen/TDepart.h"
+#include "show/FileList.h"
 
 namespace {
 
@@ -84,6 +90,27 @@ class RememberedOptions {
   bool warned_ = false;
 };
 
+// The one place where the folder shown becomes the working folder: at start
+// and at each folder chosen from the menu.
+bool EnterFolder(const std::string& folder, std::string& why) {
+  if (::chdir(folder.c_str()) == 0) return true;
+  why = std::strerror(errno);
+  return false;
+}
+
+kalivue::ShowPlace ShowPlaceAtStart() {
+  kalivue::ShowPlace place;
+  place.folder = kalivue::WorkingFolder();
+  try {
+    place.pagePath = kalivue::SlidePagePath();
+  } catch (const std::exception& error) {
+    place.pagePathError = error.what();
+  }
+  place.stateFolder = kalivue::StateFolder();
+  place.enterFolder = EnterFolder;
+  return place;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,8 +119,9 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), line.action == kalivue::CommandLine::Action::Fail ? stderr : stdout);
     return line.action == kalivue::CommandLine::Action::Fail ? kalivue::kUsageError : 0;
   }
-  if (!line.folder.empty() && ::chdir(line.folder.c_str()) != 0) {
-    std::fprintf(stderr, "kalivue: cannot enter the folder '%s'\n", line.folder.c_str());
+  std::string why;
+  if (!line.folder.empty() && !EnterFolder(line.folder, why)) {
+    std::fprintf(stderr, "kalivue: cannot enter the folder '%s': %s\n", line.folder.c_str(), why.c_str());
     return kalivue::kUsageError;
   }
   // Without any display Qt would abort; say so plainly instead.
@@ -120,10 +148,15 @@ int main(int argc, char** argv) {
   }
 
   RememberedOptions remembered;
-  kalivue::TDepart depart(kalivue::MakeQtTimerBackend(), nullptr, line.picture,
-                          kalivue::WithCommandLine(remembered.Options(), line),
-                          [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); });
-  kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
+  kalivue::TDepart depart(
+      kalivue::MakeQtTimerBackend(), nullptr, line.picture, kalivue::WithCommandLine(remembered.Options(), line),
+      [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); }, ShowPlaceAtStart());
+  // Unattended, no box waits for a key: the text shows on the show screen
+  // for a few seconds (and went to stderr, so to the journal).
+  kalivue::SetErrorReporter([&depart](const QString& text) {
+    if (depart.Options().unattended) depart.Notice(text);
+    else kalivue::ShowErrorBox(text, &depart);
+  });
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;
   depart.SetFormMaker([&] {

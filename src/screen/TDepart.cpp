@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <QApplication>
@@ -46,11 +49,12 @@ ScreenSize CurrentScreenSize() {
 
 TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
                  const std::string& firstPicture, const ShowOptions& options,
-                 std::function<void(const OptionChange&)> remember)
+                 std::function<void(const OptionChange&)> remember, ShowPlace place)
     : options_(options),
       remember_(std::move(remember)),
+      place_(std::move(place)),
       timer1_(std::move(timerBackend)),
-      fl_(PictureMask()),
+      fl_(PictureMask(), options.subfolders),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
       pace_(timer1_, *pop_),
@@ -63,13 +67,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::PreventContextMenu);
   setMouseTracking(true);
-  try {
-    pagePath_ = SlidePagePath();
-  } catch (const std::exception& error) {
-    // The screen still comes up; the show's start then says why it cannot.
-    pagePathError_ = error.what();
-  }
-  writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, pagePath_, CurrentScreenSize,
+  writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, place_.pagePath, CurrentScreenSize,
                                          [this] { return pop_->Zoomautomatique1->isChecked(); });
   sequencer_ = std::make_unique<Sequencer>(state_, pace_, fl_, *writer_, *wb_,
                                            ShowScreen{[this] {
@@ -82,11 +80,16 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     bmusEnabled_ = enabled;
     if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
   });
+  fl_.SetListener(
+      {[this](const ListEdit& edit) { sequencer_->ListEdited(edit); }, [this] { sequencer_->ListDelivered(); }});
+  sequencer_->OnNewRound([this] { fl_.Rescan(); });
+  firstPicture_ = firstPicture;
+  sequencer_->SetFirstPicture(firstPicture_);
+  notice_ = new ShowNotice(this);
   FormCreate();
   pop_->Zoomautomatique1->setChecked(options_.fullScreen);
   pop_->ShowOptionMarks(options_);
   ApplyOptions();
-  StartAt(firstPicture);
   PrepareFirstSlide();
 
   connect(wb_, &PageView::TransitionFinished, this, &TDepart::EnsureForms);
@@ -110,12 +113,6 @@ void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
   if (commandes_ && bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
 }
 
-void TDepart::StartAt(const std::string& name) {
-  const std::vector<std::string>& items = fl_.Items();
-  const auto found = std::find(items.begin(), items.end(), name);
-  if (found != items.end()) firstIndex_ = static_cast<int>(found - items.begin());
-}
-
 void TDepart::EnsureForms() {
   if (commandes_ || !makeForms_) return;
   const std::function<void()> make = std::exchange(makeForms_, nullptr);
@@ -135,7 +132,7 @@ void TDepart::FormCreate() {
   trait_->setMouseTracking(true);
   trait_->installEventFilter(this);
   trait_->raise();
-  state_.ShowFolder = WorkingFolder();
+  state_.ShowFolder = WithTrailingSlash(place_.folder);
   fl_.SetDirectory(state_.ShowFolder);
 
   QPalette black = palette();
@@ -181,34 +178,29 @@ void TDepart::FirstPaintSteps() {
 void TDepart::BeginShow() {
   Guarded([this] {
     pace_.TakeDefaultDelay(DelayItemFor(options_.delayInterval).value_or(kDefaultDelayItem));
-    if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
-    sequencer_->StartShow(firstIndex_);
+    // The screen still came up; the show's start says why it cannot.
+    if (!place_.pagePathError.empty()) throw PageFileError(place_.pagePathError);
+    sequencer_->StartShow(firstPicture_);
   });
+  begun_ = true;
+  if (shuffleOn_) KeepCycle(true);
   awake_.Hold(QStringLiteral("Diaporama en cours"));
   QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
 }
 
 void TDepart::PrepareFirstSlide() {
-  // The first picture decodes in the background while the window comes up
-  // and the sound track opens, so that it is ready at the first tick; so are
-  // the frames of its reveal.
-  if (fl_.Count() == 0) return;
+  // The frames of the first reveal are made while the window comes up; the
+  // first picture is read ahead as soon as the listing brings it, so that it
+  // is ready at the first tick.
   const QRect screen = ScreenRect();
   const double dpr = wb_->devicePixelRatioF();
   wb_->PrepareFrames(
       QSize(static_cast<int>(std::ceil(screen.width() * dpr)), static_cast<int>(std::ceil(screen.height() * dpr))));
-  try {
-    const std::string first = state_.ShowFolder + fl_.Item(firstIndex_);
-    const Placement place = writer_->Fit(first);
-    wb_->Prefetch(first, place.width, place.height);
-  } catch (const std::exception&) {
-    // The first tick reports a picture that cannot be read.
-  }
 }
 
 void TDepart::FormClose() {
   if (state_.PageBusy && state_.PageFile.IsOpen()) state_.PageFile.CloseQuietly();
-  if (!pagePath_.empty()) ::unlink(pagePath_.c_str());
+  if (!place_.pagePath.empty()) ::unlink(place_.pagePath.c_str());
   awake_.Release();
 }
 
@@ -398,8 +390,12 @@ void TDepart::ApplyOptions() {
   ApplyCaption();
 }
 
-void TDepart::ApplySubfolders() {}
-void TDepart::ApplyShuffle() {}
+void TDepart::ApplySubfolders() { fl_.SetRecursive(options_.subfolders); }
+
+void TDepart::ApplyShuffle() { ShuffleOn(options_.shuffle); }
+
+// Read by the error reporter at each failure; a notice on screen stays its
+// few seconds.
 void TDepart::ApplyUnattended() {}
 void TDepart::ApplyTransition() {}
 void TDepart::ApplyFill() {}
@@ -413,14 +409,53 @@ void TDepart::Infos1Click() {
 void TDepart::ChdClick() {
   // Qt's own picker keeps its history in the user's settings: it goes into
   // the page folder, the one place the show writes to.
-  if (!pagePath_.empty()) {
-    const QString pageFolder = QFileInfo(QFile::decodeName(pagePath_.c_str())).path();
+  if (!place_.pagePath.empty()) {
+    const QString pageFolder = QFileInfo(QFile::decodeName(place_.pagePath.c_str())).path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pageFolder);
   }
   const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisissez un dossier :"), QString(),
                                                            QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
-  sequencer_->ChangeFolder(QFile::encodeName(folder).toStdString());
+  const std::string chosen = QFile::encodeName(folder).toStdString();
+  // The chosen folder becomes the working folder, as the user expects of
+  // relative names. One that cannot be entered cannot be listed either: the
+  // show starts there all the same and stays black, as it always has, and
+  // stderr says why.
+  std::string why;
+  if (place_.enterFolder && !place_.enterFolder(chosen, why))
+    std::fprintf(stderr, "kalivue: cannot enter the folder '%s': %s\n", chosen.c_str(), why.c_str());
+  sequencer_->ChangeFolder(chosen);
+  // A new folder, a new cycle of its own.
+  if (shuffleOn_) {
+    ShuffleOn(false);
+    ShuffleOn(true);
+  }
+}
+
+void TDepart::ShuffleOn(bool on) {
+  if (on == shuffleOn_) return;
+  shuffleOn_ = on;
+  if (!on) {
+    sequencer_->SetOrder(nullptr);
+    journal_.reset();
+    return;
+  }
+  const int shown = state_.CurrentIndex >= 0 ? state_.CurrentIndex : -1;
+  shuffle_.SetListener({});
+  shuffle_.Begin(fl_.Count(), shown);
+  sequencer_->SetOrder(&shuffle_);
+  if (begun_) KeepCycle(false);
+}
+
+// From the show's start on, the cycle's place is kept in the state file; at
+// the start a cycle of the same folder goes on where it was.
+void TDepart::KeepCycle(bool resume) {
+  if (place_.stateFolder.empty()) return;
+  journal_ = std::make_unique<CycleJournal>(place_.stateFolder + "/shuffle", state_.ShowFolder);
+  std::unordered_set<std::string> shown = resume ? journal_->Read() : std::unordered_set<std::string>{};
+  if (shown.empty()) journal_->Begin();
+  else shuffle_.Resume(std::move(shown), [this](int index) -> const std::string& { return fl_.Item(index); });
+  shuffle_.SetListener({[this] { journal_->Begin(); }, [this](int index) { journal_->Append(fl_.Item(index)); }});
 }
 
 void TDepart::QuitterClick() {

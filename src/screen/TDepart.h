@@ -16,17 +16,36 @@
 #include "pictures/PictureHolder.h"
 #include "screen/ScreenAwake.h"
 #include "screen/ShowMenu.h"
+#include "screen/ShowNotice.h"
+#include "show/CycleJournal.h"
 #include "show/FileList.h"
+#include "show/FollowedList.h"
 #include "show/Sequencer.h"
 #include "show/ShowPace.h"
 #include "show/ShowState.h"
 #include "show/ShowTimer.h"
+#include "show/ShuffleCycle.h"
 
 namespace kalivue {
 
 class PageView;
 class Tcommandes;
 class TFap;
+
+// Where the show runs, as the program found it at start.
+struct ShowPlace {
+  // The folder shown, already the working folder; ends with "/".
+  std::string folder;
+  // The slide page's path, or why no safe one could be had.
+  std::string pagePath;
+  std::string pagePathError;
+  // Where the shuffle keeps its place in its cycle between runs; empty:
+  // nowhere.
+  std::string stateFolder;
+  // Makes a folder chosen later the working folder; false, with the
+  // reason, when it cannot be entered.
+  std::function<bool(const std::string& folder, std::string& why)> enterFolder;
+};
 
 // Depart, the show screen and main form: a borderless, stay-on-top window
 // covering the primary screen in black. It owns the show's state and parts,
@@ -45,7 +64,8 @@ class TDepart final : public QWidget {
   // handed every choice made in the menu, to keep it for the next run.
   explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend(),
                    std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {},
-                   const ShowOptions& options = {}, std::function<void(const OptionChange&)> remember = nullptr);
+                   const ShowOptions& options = {}, std::function<void(const OptionChange&)> remember = nullptr,
+                   ShowPlace place = {});
   ~TDepart() override;
 
   // The control bar and the about box are made after the show screen, by
@@ -55,7 +75,13 @@ class TDepart final : public QWidget {
   void SetFormMaker(std::function<void()> makeForms);
   void Attach(Tcommandes* commandes, TFap* fap);
 
+  // The error reporter of an unattended show: the text on the show screen
+  // for a few seconds, and the show goes on.
+  void Notice(const QString& text) { notice_->Tell(text); }
+  const ShowNotice& NoticeShown() const { return *notice_; }
+
   ShowState& State() { return state_; }
+  FollowedList& Pictures() { return fl_; }
   const ShowTimer& Timer1() const { return timer1_; }
   ShowPace& Pace() { return pace_; }
   ShowMenu& Pop() { return *pop_; }
@@ -93,7 +119,6 @@ class TDepart final : public QWidget {
 
  private:
   void FormCreate();
-  void StartAt(const std::string& name);
   void FormPaint();
   void FormClose();
   void FormKeyDown(int key);
@@ -117,16 +142,17 @@ class TDepart final : public QWidget {
   void ApplyTransition();
   void ApplyFill();
   void ApplyCaption();
+  void ShuffleOn(bool on);
+  void KeepCycle(bool resume);
 
   ShowOptions options_;
   std::function<void(const OptionChange&)> remember_;
+  ShowPlace place_;
   ShowState state_;
   ShowTimer timer1_;
-  FileList fl_;
+  FollowedList fl_;
   FileList fs_;
   PictureHolder im_;
-  std::string pagePath_;
-  std::string pagePathError_;  // why no safe page path could be had
   std::unique_ptr<PageWriter> writer_;
   ShowMenu* pop_;
   ShowPace pace_;  // alone writes timer1_ and the delay marks of pop_
@@ -139,8 +165,13 @@ class TDepart final : public QWidget {
   QPointer<Tcommandes> commandes_;
   QPointer<TFap> fap_;
   std::function<void()> makeForms_;
-  int firstIndex_ = 0;               // FL's index of the show's first picture
+  std::string firstPicture_;         // FL's item the show begins with (empty: the first)
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
+  ShuffleCycle shuffle_;
+  std::unique_ptr<CycleJournal> journal_;  // while the shuffle is on and the show has begun
+  bool shuffleOn_ = false;
+  bool begun_ = false;
+  ShowNotice* notice_;
   ScreenAwake awake_;
   QTimer pointerIdle_;
   QPoint lastPointer_{-1, -1};

@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 #include <QChar>
-#include <QCollator>
-#include <QLocale>
 #include <QString>
+
+#include "show/NameOrder.h"
 
 namespace kalivue {
 namespace {
@@ -117,6 +116,8 @@ bool MatchesAny(const std::string& name, const std::vector<std::u32string>& subM
                      [&](const std::u32string& sub) { return MatchFolded(decoded, sub); });
 }
 
+}  // namespace
+
 bool IsRegularFile(int folder, const dirent& entry) {
   switch (entry.d_type) {
     case DT_REG: return true;
@@ -130,6 +131,8 @@ bool IsRegularFile(int folder, const dirent& entry) {
   }
 }
 
+namespace {
+
 std::string WithoutTrailingSlashes(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
@@ -139,36 +142,6 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
-// Sorts by the locale's case-insensitive collation, digits as characters;
-// names that collate equal (differing only in case) fall back to their bytes
-// so the order never depends on the order of the folder's entries.
-void SortNames(std::vector<std::string>& names) {
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  collator.setNumericMode(false);
-  // Qt's C-locale sort keys ignore the case setting; fold the case ourselves.
-  const bool cLocale = collator.locale().language() == QLocale::C;
-
-  struct Keyed {
-    std::string name;
-    std::optional<QCollatorSortKey> key;
-    QString folded;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) {
-    const QString text = QString::fromUtf8(name);
-    if (cLocale) keyed.push_back({std::move(name), std::nullopt, text.toCaseFolded()});
-    else keyed.push_back({std::move(name), collator.sortKey(text), {}});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    const int order = a.key ? a.key->compare(*b.key) : a.folded.compare(b.folded);
-    if (order != 0) return order < 0;
-    return a.name < b.name;
-  });
-  for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].name);
-}
-
 }  // namespace
 
 bool MatchesWildcard(const std::string& name, const std::string& mask) {
@@ -176,6 +149,10 @@ bool MatchesWildcard(const std::string& name, const std::string& mask) {
 }
 
 bool MatchesMask(const std::string& name, const std::string& masks) { return MatchesAny(name, SubMasks(masks)); }
+
+MaskMatcher::MaskMatcher(const std::string& masks) : subMasks_(SubMasks(masks)) {}
+
+bool MaskMatcher::Matches(const std::string& name) const { return MatchesAny(name, subMasks_); }
 
 std::string WithTrailingSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -242,14 +219,14 @@ void FileList::Read() {
     close(fd);
     return;
   }
-  const std::vector<std::u32string> subMasks = SubMasks(mask_);
+  const MaskMatcher mask(mask_);
   while (const dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    if (!MatchesAny(entry->d_name, subMasks)) continue;
+    if (!mask.Matches(entry->d_name)) continue;
     if (IsRegularFile(fd, *entry)) items_.emplace_back(entry->d_name);
   }
   closedir(folder);
-  SortNames(items_);
+  NameOrder().Sort(items_);
 }
 
 }  // namespace kalivue

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 namespace kalivue {
+
+// A picture list as the show reads it: paths relative to its folder.
+class PictureList {
+ public:
+  virtual ~PictureList() = default;
+  // Lists `directory` from now on.
+  virtual void SetDirectory(std::string directory) = 0;
+  virtual int Count() = 0;
+  // The item at `index` (0 <= index < Count()).
+  virtual const std::string& Item(int index) = 0;
+};
 
 // FL and FS: the bare names of one folder's regular files that match a mask
 // of ";"-separated wildcard sub-masks, in one case-insensitive order.
@@ -15,7 +27,7 @@ namespace kalivue {
 // again only when the list is pointed at a different folder: files added or
 // removed later are not noticed. Entries are only looked at (readdir and
 // stat), never opened, so a FIFO named like a picture cannot block us.
-class FileList {
+class FileList final : public PictureList {
  public:
   explicit FileList(std::string mask, std::string directory = ".");
 
@@ -24,11 +36,11 @@ class FileList {
   // spellings that differ only in letter case count as the same folder when
   // they lead to the same folder on disk (a case-insensitive mount, a link);
   // on a case-sensitive disk Photos and photos are two folders.
-  void SetDirectory(std::string directory);
+  void SetDirectory(std::string directory) override;
 
-  int Count();
+  int Count() override;
   // The bare name at `index` (0 <= index < Count()).
-  const std::string& Item(int index);
+  const std::string& Item(int index) override;
   const std::vector<std::string>& Items();
 
  private:
@@ -50,6 +62,20 @@ bool MatchesWildcard(const std::string& name, const std::string& mask);
 
 // Whether `name` matches one of the ";"-separated sub-masks of `masks`.
 bool MatchesMask(const std::string& name, const std::string& masks);
+
+// A mask parsed once, for listings that test many names.
+class MaskMatcher {
+ public:
+  explicit MaskMatcher(const std::string& masks);
+  bool Matches(const std::string& name) const;
+
+ private:
+  std::vector<std::u32string> subMasks_;
+};
+
+// Whether the entry `entry` of the open folder `folder` is a regular file, or
+// a link to one. Only looked at, never opened.
+bool IsRegularFile(int folder, const dirent& entry);
 
 // `folder` with a trailing "/", which a root "/" already has.
 std::string WithTrailingSlash(std::string folder);

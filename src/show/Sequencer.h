@@ -7,6 +7,8 @@
 
 #include "page/PageWriter.h"
 #include "show/FileList.h"
+#include "show/FolderFollower.h"
+#include "show/ShowOrder.h"
 #include "show/ShowPace.h"
 #include "show/ShowState.h"
 #include "view/SlideView.h"
@@ -33,16 +35,18 @@ struct ShowScreen {
 class Sequencer {
  public:
   // Becomes Timer1's tick handler. All references must outlive it.
-  Sequencer(ShowState& state, ShowPace& pace, FileList& fl, PageWriter& writer, SlideView& wb, ShowScreen screen);
+  Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWriter& writer, SlideView& wb, ShowScreen screen);
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
 
   // Starts the show from the beginning of FL: the black page, then the first
   // picture 100 ms later. Returns at once. Throws the page's failure (the
   // timer is then left off, and at the first start the cover stays up).
-  // `first` is the index in FL of that first picture (the order goes on from
-  // there and wraps as ever); one FL does not hold counts as 0.
-  void StartShow(int first = 0);
+  // `first` is FL's item to show first (the order goes on from there and
+  // wraps as ever) when FL holds it by the first tick; else the first.
+  void StartShow(const std::string& first = {});
+  // The picture StartShow will be given, known before: it is read ahead.
+  void SetFirstPicture(const std::string& first) { first_ = first; }
 
   // Timer1's tick: the next picture, with a transition.
   void Timer1Timer();
@@ -59,6 +63,17 @@ class Sequencer {
   // start is reported, and the show goes on.
   void ChangeFolder(const std::string& folder);
 
+  // The order of the show from now on (nullptr: FL's own); the picture
+  // shown stays the picture shown.
+  void SetOrder(ShowOrder* order);
+  // FL changed under the show: the picture shown stays the picture shown.
+  // Called for each edit once FL has it, then once per delivery; the picture
+  // coming next is read ahead again when it changed.
+  void ListEdited(const ListEdit& edit);
+  void ListDelivered();
+  // Called when the show wraps round to begin its order again.
+  void OnNewRound(std::function<void()> newRound) { newRound_ = std::move(newRound); }
+
   // For the quit commands, after they have switched the timer off: with no
   // page in production the show ends, the page view is stopped and the show
   // screen closed. Happens once however often it is called.
@@ -66,10 +81,13 @@ class Sequencer {
   bool Ended() const { return ended_; }
 
  private:
-  void Step(const std::function<int(int index, int count)>& newIndex);
+  void Step(const std::function<int(int position, int count)>& newIndex, bool forward);
   void ShowSlide(bool withTransition);
-  std::string PicturePath();
-  int NextIndex();
+  std::string PathAt(int position);
+  int NextPosition() const;
+  int AdvancePosition(int position);
+  bool GoneFromFolder(int index);
+  int SkipVanished(int position, bool forward);
   void PrefetchNext();
   void Guarded(const std::function<void()>& production);
   void Report(const QString& message);
@@ -77,11 +95,15 @@ class Sequencer {
 
   ShowState& state_;
   ShowPace& pace_;
-  FileList& fl_;
+  PictureList& fl_;
   PageWriter& writer_;
   SlideView& wb_;
   ShowScreen screen_;
-  int first_ = 0;           // FL's index of the first picture of this start
+  ListOrder listOrder_;
+  ShowOrder* order_ = &listOrder_;
+  std::function<void()> newRound_;
+  std::string first_;       // FL's item to begin this start with
+  std::string prefetched_;  // the path read ahead last
   bool reporting_ = false;  // a failure's message is on screen
   bool ended_ = false;
 };

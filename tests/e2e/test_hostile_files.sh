@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures that vanish or change kind once the folder is listed: each gives
-# its message and the show goes on. Pipes, devices, link loops, dangling
+# Pictures that vanish or change kind once the folder is listed leave the
+# show without a message (the list follows the folder); one that turns
+# unreadable gives its message, and the show goes on. Pipes, devices, link loops, dangling
 # links and links to folders named like pictures are never listed, so never
 # opened. An unreadable folder chosen in the picker shows black.
 source "$(dirname "$0")/lib.sh"
@@ -23,23 +24,27 @@ chmod 000 "$folder/e-unreadable.jpg"
 rm "$folder/f-becomes-link-loop.jpg" && ln -s f-becomes-link-loop.jpg "$folder/f-becomes-link-loop.jpg"
 before=$(fingerprint "$folder")
 
-for name in b-deleted c-becomes-folder d-becomes-pipe e-unreadable f-becomes-link-loop; do
-  seen=$(message_count)
-  key Next
-  if [ "$name" = e-unreadable ] && [ "$program_uid" -eq 0 ]; then
-    # Mode bits do not stop root: the picture shows.
-    wait_for 10 page_shows "$name.jpg" || fail "$name.jpg was not shown"
-    continue
-  fi
-  wait_for 10 eval '[ "$(message_count)" -gt "$seen" ]' || fail "$name.jpg gave no message"
-  [ "$(messages | tail -n 1)" = "Kalivue : Impossible d'ouvrir le fichier $folder/$name.jpg." ] ||
-    fail "$name.jpg gave \"$(messages | tail -n 1)\""
+# From a.jpg, Page Down passes over the pictures gone or no longer
+# pictures, whether the list has dropped them yet or not, to the unreadable
+# one.
+seen=$(message_count)
+key Next
+if [ "$program_uid" -eq 0 ]; then
+  # Mode bits do not stop root: the picture shows.
+  wait_for 10 page_shows e-unreadable.jpg || fail "e-unreadable.jpg was not shown"
+else
+  wait_for 10 eval '[ "$(message_count)" -gt "$seen" ]' || fail "e-unreadable.jpg gave no message"
+  [ "$(messages | tail -n 1)" = "Kalivue : Impossible d'ouvrir le fichier $folder/e-unreadable.jpg." ] ||
+    fail "e-unreadable.jpg gave \"$(messages | tail -n 1)\""
   close_box
   on_bar
-  running || fail "the program ended at $name.jpg"
-done
+  running || fail "the program ended at e-unreadable.jpg"
+fi
+[ "$(message_count)" -eq $((seen + (program_uid == 0 ? 0 : 1))) ] ||
+  fail "a picture gone from the folder gave a message: $(messages | tail -n 2)"
 key Next
 wait_for 10 page_shows z.jpg || fail "z.jpg did not follow"
+[ "$(message_count)" -eq $((seen + (program_uid == 0 ? 0 : 1))) ] || fail "the link loop gave a message"
 key Next
 wait_for 10 page_shows a.jpg || fail "a pipe, device or link named like a picture was listed"
 [ "$(fingerprint "$folder")" = "$before" ] || fail "a file of the folder was changed"

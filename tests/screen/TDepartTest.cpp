@@ -58,11 +58,16 @@ class ShowScreen : public ::testing::Test {
     if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
     remembered_ = options;
-    depart_ = std::make_unique<TDepart>(clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>(), std::string(),
-                                        options, [this](const OptionChange& change) {
-                                          change(remembered_);
-                                          ++rememberings_;
-                                        });
+    ShowPlace place;
+    place.folder = folder.string() + "/";
+    place.pagePath = SlidePagePath();
+    depart_ = std::make_unique<TDepart>(
+        clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>(), std::string(), options,
+        [this](const OptionChange& change) {
+          change(remembered_);
+          ++rememberings_;
+        },
+        std::move(place));
     const auto makeForms = [this] {
       ++formsMade_;
       bar_ = std::make_unique<Tcommandes>(depart_->Pace(),
@@ -77,6 +82,9 @@ class ShowScreen : public ::testing::Test {
     }
     depart_->show();
     test::PumpUntil([&] { return depart_->Timer1().Enabled() && !depart_->State().FirstPaint; });
+    // The folder is listed in the background; the ticks stepped by hand
+    // must find it listed.
+    test::PumpUntil([&] { return depart_->Pictures().Listed(); });
     test::DeliverPosted();  // the steps queued by the first paint
     ASSERT_TRUE(depart_->Timer1().Enabled());
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "ManualClock.h"
 #include "base/ErrorReport.h"
 #include "page/SlidePage.h"
+#include "show/ShuffleCycle.h"
 
 namespace kalivue {
 namespace {
@@ -84,6 +86,29 @@ class RecordingMarks final : public DelayMarks {
   std::map<RadioItem, bool> marks_;
 };
 
+// FL read from the folder at first use, as the show's list is, and then
+// changed by the edits a followed folder brings.
+class EditableList final : public PictureList {
+ public:
+  explicit EditableList(const std::string& folder) : files_("*.bmp;*.gif;*.jpg", folder) {}
+  void SetDirectory(std::string directory) override {
+    files_.SetDirectory(std::move(directory));
+    read_ = false;
+  }
+  int Count() override { return static_cast<int>(Items().size()); }
+  const std::string& Item(int index) override { return Items().at(static_cast<size_t>(index)); }
+  std::vector<std::string>& Items() {
+    if (!read_) items_ = files_.Items();
+    read_ = true;
+    return items_;
+  }
+
+ private:
+  FileList files_;
+  std::vector<std::string> items_;
+  bool read_ = false;
+};
+
 class SequencerTest : public ::testing::Test {
  protected:
   SequencerTest() {
@@ -108,6 +133,24 @@ class SequencerTest : public ::testing::Test {
     return out;
   }
   const RecordingView::Shown& Last() const { return view_.shown.back(); }
+  // The followed folder's edits: `name` added, or the picture at `name` gone.
+  void Added(const std::string& name) {
+    AddPictures({name});
+    auto& items = fl_.Items();
+    const int index = static_cast<int>(
+        std::find_if(items.begin(), items.end(), [&](const std::string& item) { return item > name; }) - items.begin());
+    items.insert(items.begin() + index, name);
+    sequencer_.ListEdited({true, index, name});
+    sequencer_.ListDelivered();
+  }
+  void Removed(const std::string& name) {
+    unlink(Path(name).c_str());
+    auto& items = fl_.Items();
+    const int index = static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin());
+    items.erase(items.begin() + index);
+    sequencer_.ListEdited({false, index, name});
+    sequencer_.ListDelivered();
+  }
   void Quit() {
     pace_.Stop();
     sequencer_.CheckEnd();
@@ -126,7 +169,7 @@ class SequencerTest : public ::testing::Test {
   testing::ManualClock clock_;
   ShowState state_;
   ShowTimer timer_{clock_.MakeBackend()};
-  FileList fl_{"*.bmp;*.gif;*.jpg", folder_};
+  EditableList fl_{folder_};
   PictureHolder holder_;
   PageWriter writer_{
       state_.PageBusy,     state_.PageFile, holder_, SlidePagePath(), [] { return ScreenSize{1920, 1080}; },
@@ -185,11 +228,11 @@ TEST_F(SequencerTest, OnePictureShowsAgainAtEveryTick) {
 }
 
 // A start at a given picture keeps the order and its wrap; the next start
-// (another folder) is from the beginning again, and an index FL does not hold
+// (another folder) is from the beginning again, and a name FL does not hold
 // is the beginning.
 TEST_F(SequencerTest, StartAtAPictureThenOnInOrder) {
   AddPictures({"a.bmp", "b.bmp", "c.bmp"});
-  sequencer_.StartShow(1);
+  sequencer_.StartShow("b.bmp");
   EXPECT_EQ(view_.prefetched, std::vector<std::string>{Path("b.bmp")});
   clock_.Advance(100);
   EXPECT_EQ(timer_.Interval(), 7000);
@@ -200,7 +243,7 @@ TEST_F(SequencerTest, StartAtAPictureThenOnInOrder) {
   clock_.Advance(100);
   EXPECT_EQ(Shown().back(), "a.bmp");
 
-  for (const int outside : {3, -2}) {
+  for (const char* outside : {"d.bmp", "B.BMP"}) {
     timer_.SetEnabled(false);
     sequencer_.StartShow(outside);
     clock_.Advance(100);
@@ -309,11 +352,11 @@ TEST_F(SequencerTest, AnotherFolderRestartsTheShowThere) {
   EXPECT_EQ(timer_.Interval(), 12000);
 }
 
-TEST_F(SequencerTest, DeletedPictureGivesOneMessageAndTheShowGoesOn) {
+TEST_F(SequencerTest, BrokenPictureGivesOneMessageAndTheShowGoesOn) {
   AddPictures({"a.bmp", "b.bmp", "c.bmp"});
   sequencer_.StartShow();
   clock_.Advance(100);
-  ASSERT_EQ(unlink(Path("b.bmp").c_str()), 0);
+  WriteFile(Path("b.bmp"), "not a picture");
   bool busyDuringMessage = true;
   duringMessage_ = [&] { busyDuringMessage = state_.PageBusy; };
   clock_.Advance(7000);
@@ -333,6 +376,22 @@ TEST_F(SequencerTest, DeletedPictureGivesOneMessageAndTheShowGoesOn) {
   EXPECT_EQ(state_.CurrentIndex, 1);
   EXPECT_TRUE(timer_.Enabled());
   EXPECT_FALSE(state_.PageBusy);
+}
+
+// A picture removed before the list has heard of it (a sync at work) is
+// passed over in the direction of the step, without a message.
+TEST_F(SequencerTest, RemovedPictureIsPassedOverWithoutAMessage) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  ASSERT_EQ(unlink(Path("b.bmp").c_str()), 0);
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+  EXPECT_EQ(state_.CurrentIndex, 2);
+  sequencer_.ShowPrevious();
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(timer_.Enabled());
 }
 
 TEST_F(SequencerTest, AFailingPageViewLeavesNothingBusy) {
@@ -419,6 +478,67 @@ TEST_F(SequencerTest, TheShowEndsOnceAndOnlyOnAQuit) {
   EXPECT_EQ(closed_, 1);
   EXPECT_EQ(view_.stops, 1);
   EXPECT_TRUE(sequencer_.Ended());
+}
+
+// The folder changes under the show: the picture shown stays the one shown,
+// and the show goes on in name order with the list as it is now.
+TEST_F(SequencerTest, ThePictureShownStaysAsTheListChanges) {
+  AddPictures({"b.bmp", "d.bmp", "f.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100 + 7000);  // d
+  Added("a.bmp");
+  Added("e.bmp");
+  EXPECT_EQ(state_.CurrentIndex, 2);
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "e.bmp");
+  // The picture shown leaves: the next is the one after it.
+  Removed("e.bmp");
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "f.bmp");
+  // The first leaves while shown: on to what followed it.
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  Removed("a.bmp");
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  // A picture added before the show begins is read ahead when it comes next.
+  EXPECT_EQ(view_.prefetched.back(), Path("d.bmp"));
+  Added("c.bmp");
+  EXPECT_EQ(view_.prefetched.back(), Path("c.bmp"));
+  EXPECT_TRUE(messages_.empty());
+}
+
+// Shuffled: the cycle goes on through the pictures not shown yet, a picture
+// added mid-cycle comes in this cycle, Page Up goes back as they were shown.
+TEST_F(SequencerTest, ShuffledShowFollowsItsCycle) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp", "d.bmp"});
+  ShuffleCycle cycle(5);
+  cycle.Begin(fl_.Count(), -1);
+  sequencer_.SetOrder(&cycle);
+  bool wrapped = false;
+  sequencer_.OnNewRound([&] { wrapped = true; });
+  sequencer_.StartShow();
+  clock_.Advance(100 + 7000);
+  Added("e.bmp");
+  clock_.Advance(3 * 7000);
+  EXPECT_FALSE(wrapped);
+  std::vector<std::string> cycleShown = Shown();
+  cycleShown.erase(cycleShown.begin());  // the black page
+  std::vector<std::string> sorted = cycleShown;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}));
+  sequencer_.ShowPrevious();
+  EXPECT_EQ(Shown().back(), cycleShown[3]);
+  sequencer_.ShowNext();
+  EXPECT_EQ(Shown().back(), cycleShown[4]);
+  sequencer_.ShowNext();
+  EXPECT_TRUE(wrapped);
+  EXPECT_NE(Shown().back(), cycleShown[4]);
+  // Back to FL's order: the picture shown stays.
+  const std::string shown = Shown().back();
+  sequencer_.SetOrder(nullptr);
+  EXPECT_EQ(fl_.Item(state_.CurrentIndex), shown);
+  sequencer_.SetOrder(&cycle);
 }
 
 }  // namespace

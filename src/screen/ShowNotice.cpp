@@ -1,0 +1,51 @@
+#include "screen/ShowNotice.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace kalivue {
+namespace {
+
+constexpr int kMargin = 24;
+constexpr int kPadding = 12;
+
+}  // namespace
+
+ShowNotice::ShowNotice(QWidget* show) : QWidget(show) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+  hide_.setSingleShot(true);
+  hide_.setInterval(kShownMs);
+  connect(&hide_, &QTimer::timeout, this, &QWidget::hide);
+}
+
+void ShowNotice::Tell(const QString& text) {
+  text_ = text;
+  QFont big = font();
+  big.setPointSizeF(big.pointSizeF() * 1.3);
+  setFont(big);
+  const QWidget* screen = parentWidget();
+  const int widest = std::max(200, screen->width() / 2);
+  const QRect needed = fontMetrics().boundingRect(QRect(0, 0, widest, screen->height()), Qt::TextWordWrap, text_);
+  const QSize size(needed.width() + 2 * kPadding, needed.height() + 2 * kPadding);
+  setGeometry(kMargin, screen->height() - kMargin - size.height(), size.width(), size.height());
+  raise();
+  show();
+  update();
+  hide_.start();
+}
+
+void ShowNotice::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(32, 32, 32, 220));
+  painter.drawRoundedRect(rect(), 8, 8);
+  painter.setPen(Qt::white);
+  painter.drawText(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::TextWordWrap, text_);
+}
+
+}  // namespace kalivue

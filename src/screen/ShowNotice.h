@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+namespace kalivue {
+
+// A failure told without stopping the show: a small notice drawn on the show
+// screen itself (a child widget, no window of its own, so it takes no focus
+// and needs no window manager), at its bottom-left corner, gone after a few
+// seconds. A new notice replaces the one on screen.
+//
+// UI thread only.
+class ShowNotice final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ShowNotice(QWidget* show);
+
+  void Tell(const QString& text);
+  const QString& Text() const { return text_; }
+
+  static constexpr int kShownMs = 6000;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QTimer hide_;
+};
+
+}  // namespace kalivue

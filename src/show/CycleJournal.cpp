@@ -1,0 +1,104 @@
+#include "show/CycleJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace kalivue {
+namespace {
+
+constexpr char kFormat[] = "kalivue shuffle 1";
+
+// One line whatever the bytes: "%", CR and LF are written as %25, %0D, %0A.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '%') out += "%25";
+    else if (c == '\n') out += "%0A";
+    else if (c == '\r') out += "%0D";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Unescaped(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '%' && i + 2 < line.size()) {
+      const std::string hex = line.substr(i + 1, 2);
+      if (hex == "25") out += '%';
+      else if (hex == "0A") out += '\n';
+      else if (hex == "0D") out += '\r';
+      else out += hex;  // not written by us: kept as it came
+      i += 2;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void MakeFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  std::string folder;
+  for (size_t at = 1; at != std::string::npos && at <= slash; at = path.find('/', at + 1)) {
+    folder = path.substr(0, at);
+    mkdir(folder.c_str(), 0700);
+  }
+}
+
+}  // namespace
+
+CycleJournal::CycleJournal(std::string path, std::string show)
+    : path_(std::move(path)), header_(std::string(kFormat) + "\n" + Escaped(show) + "\n") {}
+
+std::unordered_set<std::string> CycleJournal::Read() const {
+  std::ifstream in(path_, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  std::unordered_set<std::string> shown;
+  if (text.compare(0, header_.size(), header_) != 0) return shown;
+  size_t at = header_.size();
+  for (;;) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // a line cut short is no line
+    if (end > at) shown.insert(Unescaped(text.substr(at, end - at)));
+    at = end + 1;
+  }
+  return shown;
+}
+
+void CycleJournal::Begin() {
+  MakeFolderOf(path_);
+  const std::string temporary = path_ + ".new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  const bool written = WriteAll(fd, header_) && fsync(fd) == 0;
+  close(fd);
+  if (!written || std::rename(temporary.c_str(), path_.c_str()) != 0) unlink(temporary.c_str());
+}
+
+void CycleJournal::Append(const std::string& item) {
+  const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  WriteAll(fd, Escaped(item) + "\n");
+  close(fd);
+}
+
+}  // namespace kalivue

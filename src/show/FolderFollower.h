@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kalivue {
+
+// One change of a picture list: `item` inserted at `index`, or the item at
+// `index` removed. Edits apply in order; each index counts the edits before.
+struct ListEdit {
+  bool insert = true;
+  int index = 0;
+  std::string item;
+};
+using ListEdits = std::vector<ListEdit>;
+
+// Lists a folder (and with `recursive` its subfolders) on a thread of its
+// own and then follows it: the kernel's notifications (inotify, a bounded
+// number of watches) and every Rescan() walk it again; what changed goes out
+// as edits against the list sent so far, so the receiver's list stays the
+// same as the walk's. The first listing goes out as it is read, folder after
+// folder, so a big tree shows its first pictures at once.
+//
+// A file met in a rescan enters only once it is settled (unchanged for a
+// second, or last written more than a second ago): a picture still being
+// copied is not shown half-written; it is looked at again later.
+//
+// Threads: the constructor, Rescan, SetRecursive and the destructor are for
+// one thread (the UI thread); `deliver` is called on the follower's thread,
+// never after the destructor has begun, and must only hand the edits over.
+// The destructor never waits for the thread: a walk stuck on a hung mount
+// ends with the process.
+class FolderFollower {
+ public:
+  struct Settings {
+    std::string root;
+    std::string mask;
+    bool recursive = false;
+    int maxWatches = 4096;
+  };
+  // `listed`: the first listing is complete (once, with its last edits).
+  using Deliver = std::function<void(ListEdits&& edits, bool listed)>;
+
+  FolderFollower(Settings settings, Deliver deliver);
+  ~FolderFollower();
+  FolderFollower(const FolderFollower&) = delete;
+  FolderFollower& operator=(const FolderFollower&) = delete;
+
+  // Walks the folder again soon (for folders whose changes the kernel does
+  // not report, network mounts among them).
+  void Rescan();
+  // With subfolders or without from now on; the list changes by edits.
+  void SetRecursive(bool recursive);
+
+  // What the follower's thread shares with it.
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace kalivue

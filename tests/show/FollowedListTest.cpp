@@ -1,0 +1,209 @@
+#include "show/FollowedList.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QLocale>
+
+#include "EventLoop.h"
+#include "TempDir.h"
+#include "show/FolderWalk.h"
+
+namespace kalivue {
+namespace {
+
+using Names = std::vector<std::string>;
+using test::PumpUntil;
+
+const std::string kPictures = "*.bmp;*.gif;*.jpg";
+
+void Write(const std::string& path, const std::string& bytes = "x") {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Names Walked(const std::string& root, bool recursive) {
+  Names out;
+  WalkFolder(root, MaskMatcher(kPictures), recursive, NameOrder(),
+             {nullptr, [&](Names&& pictures) { out.insert(out.end(), pictures.begin(), pictures.end()); }, nullptr});
+  return out;
+}
+
+class WalkRules : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()))); }
+  void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+// Every hostile thing a tree of photos can hold, and the order: a folder's
+// pictures, then its subfolders' in name order, each by the list's own
+// comparison.
+TEST_P(WalkRules, SubfolderOrderAndHostileEntries) {
+  testing::TempDir tree;
+  const std::string root = tree.path();
+  struct Row {
+    const char* what;
+    std::function<void()> make;
+    Names listed;  // what it adds to the walk, in order
+  };
+  const std::vector<Row> rows = {
+      {"the folder's own pictures first, in name order",
+       [&] { Write(root + "/b.jpg"), Write(root + "/A.gif"), Write(root + "/notes.txt"); },
+       {"A.gif", "b.jpg"}},
+      {"subfolders in name order, case-insensitive, digits as characters",
+       [&] { Write(root + "/sub10/c.jpg"), Write(root + "/Sub2/d.jpg"), Write(root + "/sub1/e.JPG"); },
+       {"sub1/e.JPG", "sub10/c.jpg", "Sub2/d.jpg"}},
+      {"deep folders, each folder's pictures before its subfolders'",
+       [&] { Write(root + "/y/z/deep.jpg"), Write(root + "/y/top.bmp"); },
+       {"y/top.bmp", "y/z/deep.jpg"}},
+      {"a folder named like a picture is walked, not listed",
+       [&] { Write(root + "/trip.jpg/f.jpg"); },
+       {"trip.jpg/f.jpg"}},
+      {"hidden folders and files are skipped",
+       [&] { Write(root + "/.thumbnails/t.jpg"), Write(root + "/.h.jpg"), Write(root + "/y/.cache/c.jpg"); },
+       {}},
+      {"a link loop is not followed", [&] { symlink("..", (root + "/y/z/loop").c_str()); }, {}},
+      {"a link to a folder already walked adds nothing", [&] { symlink("y", (root + "/zz-again").c_str()); }, {}},
+      {"a link to a folder outside is walked once",
+       [&] {
+         Write(root + "/../" + std::filesystem::path(root).filename().string() + "-outside/o.jpg");
+         symlink((root + "-outside").c_str(), (root + "/zz-outside").c_str());
+       },
+       {"zz-outside/o.jpg"}},
+      {"FIFOs, named like a picture or a folder, are never opened",
+       [&] { mkfifo((root + "/pipe.jpg").c_str(), 0644), mkfifo((root + "/pipe").c_str(), 0644); },
+       {}},
+      {"a device named like a picture is not listed",
+       [&] {
+         if (geteuid() == 0) mknod((root + "/tty.jpg").c_str(), S_IFCHR | 0600, makedev(1, 3));
+       },
+       {}},
+      {"an unreadable folder is skipped",
+       [&] {
+         Write(root + "/locked/l.jpg");
+         chmod((root + "/locked").c_str(), 0);
+       },
+       // Root reads it all the same.
+       geteuid() == 0 ? Names{"locked/l.jpg"} : Names{}},
+      {"a dangling link is skipped", [&] { symlink("nowhere", (root + "/y/gone.jpg").c_str()); }, {}},
+  };
+  for (const Row& row : rows) row.make();
+  Names expected;
+  for (const Row& row : rows) expected.insert(expected.end(), row.listed.begin(), row.listed.end());
+  // In walk order: the table's rows add in several places.
+  NameOrder order;
+  std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) { return order.PathLess(a, b); });
+  EXPECT_EQ(Walked(root, true), expected);
+  EXPECT_EQ(Walked(root, false), (Names{"A.gif", "b.jpg"}));
+  chmod((root + "/locked").c_str(), 0700);
+  std::filesystem::remove_all(root + "-outside");
+}
+
+// The walk's own order must agree with the path comparison used to merge
+// a rescan into the list; the table above sorts by the comparison.
+TEST(PathOrder, PicturesBeforeSubfoldersThenByName) {
+  NameOrder order;
+  EXPECT_TRUE(order.PathLess("z.jpg", "a/a.jpg"));
+  EXPECT_TRUE(order.PathLess("a/z.jpg", "b/a.jpg"));
+  EXPECT_TRUE(order.PathLess("a/z.jpg", "a/b/a.jpg"));
+  EXPECT_TRUE(order.PathLess("P10/a.jpg", "p2/a.jpg"));
+  EXPECT_FALSE(order.PathLess("a/b.jpg", "a/b.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, WalkRules, ::testing::Values("C", "fr_FR"));
+
+// A list that follows a folder, with a mirror built from the edits alone:
+// whoever follows the edits must end with the same list.
+class Followed : public ::testing::Test {
+ protected:
+  void Follow(bool recursive, int maxWatches = 4096) {
+    list_ = std::make_unique<FollowedList>(kPictures, recursive, maxWatches);
+    list_->SetListener({[this](const ListEdit& edit) {
+                          if (edit.insert) mirror_.insert(mirror_.begin() + edit.index, edit.item);
+                          else mirror_.erase(mirror_.begin() + edit.index);
+                        },
+                        nullptr});
+    list_->SetDirectory(dir_.path());
+    ASSERT_TRUE(PumpUntil([&] { return list_->Listed(); }));
+  }
+  bool Holds(const Names& names) { return list_->Items() == names && mirror_ == names; }
+
+  testing::TempDir dir_;
+  std::unique_ptr<FollowedList> list_;
+  Names mirror_;
+};
+
+TEST_F(Followed, PicturesAddedEnterAtTheirPlaceAndRemovedOnesLeave) {
+  Write(dir_ / "a.jpg"), Write(dir_ / "c.jpg");
+  Follow(false);
+  EXPECT_TRUE(Holds({"a.jpg", "c.jpg"}));
+
+  // As a sync does: a hidden temporary file renamed to its name. Its time
+  // is set back, as a copy that keeps times does.
+  Write(dir_ / ".b.jpg.part");
+  const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  std::filesystem::last_write_time(dir_ / ".b.jpg.part", past);
+  std::rename((dir_ / ".b.jpg.part").c_str(), (dir_ / "B.jpg").c_str());
+  const auto added = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "B.jpg", "c.jpg"}); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - added, std::chrono::seconds(5));
+
+  std::rename((dir_ / "a.jpg").c_str(), (dir_ / "d.jpg").c_str());
+  std::remove((dir_ / "c.jpg").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"B.jpg", "d.jpg"}); }));
+}
+
+TEST_F(Followed, AFileStillBeingWrittenWaitsUntilItIsSettled) {
+  Write(dir_ / "a.jpg");
+  Follow(false);
+  std::ofstream growing(dir_ / "b.jpg", std::ios::binary);
+  // Written a piece at a time for longer than the settling time: never in
+  // the list while it grows.
+  for (int piece = 0; piece < 12; ++piece) {
+    growing << std::string(1000, 'x') << std::flush;
+    test::DeliverPosted();
+    ASSERT_TRUE(Holds({"a.jpg"})) << piece;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  growing.close();
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "b.jpg"}); }));
+}
+
+TEST_F(Followed, SubfoldersFollowedAndSwitchedOnAndOff) {
+  Write(dir_ / "a.jpg"), Write(dir_ / "2019/x.jpg");
+  Follow(true);
+  EXPECT_TRUE(Holds({"a.jpg", "2019/x.jpg"}));
+  Write(dir_ / "2020/Summer/y.jpg");
+  std::filesystem::last_write_time(dir_ / "2020/Summer/y.jpg",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}); }));
+  list_->SetRecursive(false);
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg"}); }));
+  list_->SetRecursive(true);
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}); }));
+}
+
+// A folder beyond the watches (or on a mount that reports nothing) is seen
+// by the next walk.
+TEST_F(Followed, ARescanFindsWhatNoNotificationTold) {
+  Write(dir_ / "a.jpg");
+  Follow(false, 0);
+  Write(dir_ / "n.jpg");
+  std::filesystem::last_write_time(dir_ / "n.jpg",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  list_->Rescan();
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "n.jpg"}); }));
+}
+
+}  // namespace
+}  // namespace kalivue
