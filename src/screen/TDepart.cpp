@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include <QApplication>
@@ -31,21 +30,12 @@ constexpr int kPointerIdleMs = 2000;
 // When the bar and the about box are made if the first reveal has not ended.
 constexpr int kFormsAtTheLatestMs = 3000;
 
-QRect ScreenRect() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
-
-ScreenSize CurrentScreenSize() {
-  const QRect rect = ScreenRect();
-  return {rect.width(), rect.height()};
-}
-
 }  // namespace
 
 TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
-                 const std::string& firstPicture)
-    : timer1_(std::move(timerBackend)),
+                 const std::string& firstPicture, const QString& screen)
+    : screen_(screen),
+      timer1_(std::move(timerBackend)),
       fl_("*.bmp;*.gif;*.jpg"),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
@@ -65,8 +55,13 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     // The screen still comes up; the show's start then says why it cannot.
     pagePathError_ = error.what();
   }
-  writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, pagePath_, CurrentScreenSize,
-                                         [this] { return pop_->Zoomautomatique1->isChecked(); });
+  writer_ = std::make_unique<PageWriter>(
+      state_.PageBusy, state_.PageFile, im_, pagePath_,
+      [this] {
+        const QSize size = screen_.Size();
+        return ScreenSize{size.width(), size.height()};
+      },
+      [this] { return pop_->Zoomautomatique1->isChecked(); });
   sequencer_ = std::make_unique<Sequencer>(state_, pace_, fl_, *writer_, *wb_,
                                            ShowScreen{[this] {
                                                         wb_->setGeometry(rect());
@@ -79,6 +74,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
   });
   FormCreate();
+  screen_.OnChange([this](const ScreenInfo& screen) { FollowScreen(screen); });
   StartAt(firstPicture);
   PrepareFirstSlide();
 
@@ -100,6 +96,7 @@ void TDepart::SetFormMaker(std::function<void()> makeForms) { makeForms_ = std::
 void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
   commandes_ = commandes;
   fap_ = fap;
+  PlacePieces();
   if (commandes_ && bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
 }
 
@@ -116,15 +113,14 @@ void TDepart::EnsureForms() {
 }
 
 void TDepart::FormCreate() {
-  const QRect screen = ScreenRect();
-  setGeometry(screen);
+  PutOnScreen(screen_.Current());
   cache_->setGeometry(0, 0, width() - 1, height() - 1);
   state_.FirstPaint = true;
   state_.ViewPending = true;
   state_.MusicAvailable = true;
   // The strip only senses the pointer: it draws nothing, so it hides no row
   // of a picture that fills the screen.
-  trait_->setGeometry(0, -1, screen.width(), 3);
+  trait_->setGeometry(0, -1, width(), 3);
   trait_->setMouseTracking(true);
   trait_->installEventFilter(this);
   trait_->raise();
@@ -186,10 +182,7 @@ void TDepart::PrepareFirstSlide() {
   // and the sound track opens, so that it is ready at the first tick; so are
   // the frames of its reveal.
   if (fl_.Count() == 0) return;
-  const QRect screen = ScreenRect();
-  const double dpr = wb_->devicePixelRatioF();
-  wb_->PrepareFrames(
-      QSize(static_cast<int>(std::ceil(screen.width() * dpr)), static_cast<int>(std::ceil(screen.height() * dpr))));
+  wb_->PrepareFrames(screen_.Size());
   try {
     const std::string first = state_.ShowFolder + fl_.Item(firstIndex_);
     const Placement place = writer_->Fit(first);
@@ -197,6 +190,52 @@ void TDepart::PrepareFirstSlide() {
   } catch (const std::exception&) {
     // The first tick reports a picture that cannot be read.
   }
+}
+
+void TDepart::PutOnScreen(const ScreenInfo& screen) {
+  if (screen.handle && QWidget::screen() != screen.handle) {
+    if (isVisible() && !WindowsPlaceThemselves()) {
+      // A compositor is told the output when the window asks for full
+      // screen, and Qt asks only when the window is mapped: unmap it, and map
+      // it again on its new output.
+      hide();
+      setScreen(screen.handle);
+      showFullScreen();
+    } else {
+      setScreen(screen.handle);
+    }
+  }
+  setGeometry(screen.geometry);
+}
+
+void TDepart::FollowScreen(const ScreenInfo& screen) {
+  PutOnScreen(screen);
+  PlacePieces();
+  sequencer_->Refit();
+}
+
+void TDepart::PlacePieces() {
+  const ScreenInfo& screen = screen_.Current();
+  if (screen.handle)
+    for (QWidget* piece : {static_cast<QWidget*>(commandes_.data()), static_cast<QWidget*>(fap_.data())})
+      if (piece && piece->isWindow()) piece->setScreen(screen.handle);
+  if (commandes_) commandes_->MoveToCorner();
+}
+
+void TDepart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  trait_->setGeometry(0, -1, width(), 3);
+  if (!cache_->isHidden()) cache_->setGeometry(0, 0, width() - 1, height() - 1);
+  if (!state_.ViewPending) wb_->setGeometry(rect());
+  // Inside the show (Wayland) the bar is placed in the show's coordinates,
+  // which the compositor sizes after the move.
+  if (commandes_ && !commandes_->isWindow()) commandes_->MoveToCorner();
+}
+
+bool TDepart::event(QEvent* event) {
+  // The window went to another screen, or its screen changed scale.
+  if (event->type() == QEvent::ScreenChangeInternal) screen_.Recheck();
+  return QWidget::event(event);
 }
 
 void TDepart::FormClose() {

@@ -13,6 +13,7 @@
 #include "music/Music.h"
 #include "page/PageWriter.h"
 #include "pictures/PictureHolder.h"
+#include "screen/ChosenScreen.h"
 #include "screen/ScreenAwake.h"
 #include "screen/ShowMenu.h"
 #include "show/FileList.h"
@@ -28,7 +29,7 @@ class Tcommandes;
 class TFap;
 
 // Depart, the show screen and main form: a borderless, stay-on-top window
-// covering the primary screen in black. It owns the show's state and parts,
+// covering the show's screen (the chosen one, else the primary) in black. It owns the show's state and parts,
 // wires them together, and runs the show from its first paint. Its keys,
 // pointer and menu are the user's controls of the running show.
 //
@@ -40,9 +41,11 @@ class TDepart final : public QWidget {
   // Tests give a timer backend whose time they step, and may give the
   // player; by default it loads its engine when a track is opened. The show
   // starts at the picture `firstPicture` of its folder when FL lists it,
-  // else at the first.
+  // else at the first. It covers the screen named `screen` while there is
+  // one, else the primary screen.
   explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend(),
-                   std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {});
+                   std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {},
+                   const QString& screen = {});
   ~TDepart() override;
 
   // The control bar and the about box are made after the show screen, by
@@ -58,6 +61,7 @@ class TDepart final : public QWidget {
   ShowMenu& Pop() { return *pop_; }
   Sequencer& Show() { return *sequencer_; }
   Music& Ambiance() { return music_; }
+  ChosenScreen& Screen() { return screen_; }
 
  public slots:
   void ChdClick();
@@ -75,6 +79,8 @@ class TDepart final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -95,7 +101,11 @@ class TDepart final : public QWidget {
   void SetDelay(RadioItem item);
   void EndShow();
   void PointerMoved();
+  void PutOnScreen(const ScreenInfo& screen);
+  void FollowScreen(const ScreenInfo& screen);
+  void PlacePieces();
 
+  ChosenScreen screen_;  // alone knows the show's screen
   ShowState state_;
   ShowTimer timer1_;
   FileList fl_;

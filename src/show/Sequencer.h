@@ -59,6 +59,11 @@ class Sequencer {
   // start is reported, and the show goes on.
   void ChangeFolder(const std::string& folder);
 
+  // The show's screen changed size or scale: the slide on screen is written
+  // again for it and shown at once, without a transition and without a
+  // message; the countdown to the next tick goes on.
+  void Refit();
+
   // For the quit commands, after they have switched the timer off: with no
   // page in production the show ends, the page view is stopped and the show
   // screen closed. Happens once however often it is called.
