@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -14,8 +15,11 @@
 #include "app/CommandLine.h"
 #include "app/DesktopLanguage.h"
 #include "app/ErrorBox.h"
+#include "app/SettingsFile.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
+#include "screen/ChosenScreen.h"
+#include "screen/ScreenChoice.h"
 #include "screen/TDepart.h"
 
 namespace {
@@ -45,11 +49,38 @@ void QuitOnSignals(kalivue::TDepart& depart) {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// Every choice of the menu goes into the file at once: a frame may lose its
+// power at any time.
+class RememberedOptions {
+ public:
+  RememberedOptions() : path_(kalivue::SettingsPath()) {
+    std::string warning;
+    options_ = kalivue::ReadSettings(path_, warning);
+    if (!warning.empty()) std::fprintf(stderr, "kalivue: %s\n", warning.c_str());
+  }
+
+  const kalivue::ShowOptions& Options() const { return options_; }
+
+  void Remember(const kalivue::OptionChange& change) {
+    change(options_);
+    std::string warning;
+    if (!kalivue::WriteSettings(path_, options_, warning) && !warned_) {
+      warned_ = true;
+      std::fprintf(stderr, "kalivue: %s\n", warning.c_str());
+    }
+  }
+
+ private:
+  QString path_;
+  kalivue::ShowOptions options_;
+  bool warned_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const kalivue::CommandLine line = kalivue::ParseCommandLine(argc, argv);
-  if (line.action != kalivue::CommandLine::Action::Show) {
+  if (line.action != kalivue::CommandLine::Action::Show && line.action != kalivue::CommandLine::Action::ListScreens) {
     std::fputs(line.text.c_str(), line.action == kalivue::CommandLine::Action::Fail ? stderr : stdout);
     return line.action == kalivue::CommandLine::Action::Fail ? kalivue::kUsageError : 0;
   }
@@ -75,8 +106,25 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Kalivue"));
   QApplication::setDesktopFileName(QStringLiteral("org.kalivue.Kalivue"));
   kalivue::InstallQtTranslations(QLocale());
+  const kalivue::ScreenList screens = kalivue::ChosenScreen::WindowSystemScreens();
+  if (line.action == kalivue::CommandLine::Action::ListScreens) {
+    std::fputs(kalivue::ScreenTable(screens).toLocal8Bit().constData(), stdout);
+    return 0;
+  }
 
-  kalivue::TDepart depart(kalivue::MakeQtTimerBackend(), nullptr, line.picture);
+  RememberedOptions remembered;
+  kalivue::ShowOptions options = kalivue::WithCommandLine(remembered.Options(), line);
+  if (line.screen) {
+    const std::optional<QString> named = kalivue::ScreenNamed(screens, QString::fromStdString(*line.screen));
+    if (!named) {
+      std::fprintf(stderr, "kalivue: there is no screen '%s'; the screens are: %s\n", line.screen->c_str(),
+                   kalivue::ScreenNames(screens).toLocal8Bit().constData());
+      return kalivue::kUsageError;
+    }
+    options.screen = named->toStdString();
+  }
+  kalivue::TDepart depart(kalivue::MakeQtTimerBackend(), nullptr, line.picture, options,
+                          [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); });
   kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;
