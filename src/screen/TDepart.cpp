@@ -199,18 +199,20 @@ void TDepart::PrepareFirstSlide() {
 }
 
 void TDepart::PutOnScreen(const ScreenInfo& screen) {
-  if (screen.handle && QWidget::screen() != screen.handle) {
-    if (isVisible() && !WindowsPlaceThemselves()) {
-      // A compositor is told the output when the window asks for full
-      // screen, and Qt asks only when the window is mapped: unmap it, and map
-      // it again on its new output.
+  const bool otherScreen = screen.handle && QWidget::screen() != screen.handle;
+  if (isVisible() && !WindowsPlaceThemselves()) {
+    // A compositor sizes a full-screen window itself, and takes a size it did
+    // not give as a fault that ends the program. It is told the output when
+    // the window asks for full screen, which Qt does as the window is mapped:
+    // to change outputs, unmap the window and map it again on the new one.
+    if (otherScreen) {
       hide();
       setScreen(screen.handle);
       showFullScreen();
-    } else {
-      setScreen(screen.handle);
     }
+    return;
   }
+  if (otherScreen) setScreen(screen.handle);
   setGeometry(screen.geometry);
 }
 
