@@ -31,15 +31,7 @@ desktop=64,64,128
 xsetroot -solid '#404080'
 
 # colours COLOUR X Y [X Y...]: one screenshot shows COLOUR at each point.
-colours() {
-  local colour=$1 file=$work/probe.png
-  shift
-  import -display "$DISPLAY" -window root "$file" || return 1
-  while (($# >= 2)); do
-    near "$(pixel "$file" "$1" "$2")" "$colour" || return 1
-    shift 2
-  done
-}
+colours() { display_colours "$DISPLAY" "$@"; }
 not_colour() { ! colours "$@"; }
 # 400x300 centred on RIGHT (800x600) is at 200,150 of it; on LEFT (960x540)
 # at 280,120.
