@@ -48,7 +48,11 @@ void ChosenScreen::WatchScreens() {
     WatchScreen(screen);
     Recheck();
   });
-  connect(app, &QGuiApplication::screenRemoved, this, &ChosenScreen::Recheck);
+  connect(app, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) {
+    // Nobody may put a piece on it in the moment before the show moves.
+    if (current_.handle == screen) current_.handle = nullptr;
+    Recheck();
+  });
   connect(app, &QGuiApplication::primaryScreenChanged, this, &ChosenScreen::Recheck);
   for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
 }
