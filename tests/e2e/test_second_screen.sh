@@ -53,6 +53,7 @@ grep -q '^[0-9]  RIGHT  800x600  scale 1' "$work/list" || fail "--list-screens d
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "VGA-9.*LEFT (960x540).*RIGHT (800x600)" "$work/err" ||
   fail "an unknown screen is not one line listing the screens: $(cat "$work/err")"
 
+slow_show
 (cd "$pictures" && exec "$KALIVUE" --screen RIGHT) >"$work/kalivue.log" 2>&1 &
 kalivue_pid=$!
 wait_for 20 on_right || fail "the picture is not at its place on RIGHT, or LEFT is not untouched"
@@ -76,10 +77,11 @@ wait_for 10 colours 0,0,0 1759 583 || fail "Escape did not close the bar"
 # with no message; plugged again, the show comes back.
 xrandr --delmonitor RIGHT
 wait_for 10 on_left || fail "the show did not move to LEFT when RIGHT went"
-grep -aq 'left:280; top:120' "$page" || fail "the page is not rewritten for LEFT"
+refitted 'left:280; top:120' || fail "the page is not written again for LEFT"
 shot unplugged >/dev/null
 plug_right
 wait_for 10 on_right || fail "the show did not come back to RIGHT"
+refitted 'left:200; top:150' || fail "the page is not written again for RIGHT"
 running || fail "the program ended"
 
 # Écran in the menu, its first screen (LEFT): the show moves there at once,

@@ -12,6 +12,7 @@ mkdir "$pictures"
 convert -size 400x300 xc:'#ff0000' "$pictures/a.jpg"
 convert -size 400x300 xc:'#ff0000' "$pictures/b.jpg"
 start_two_screens
+slow_show
 untouched=$(pixel "$(host_shot desktop)" 480 270)
 # 400x300 centred on X2 (800x600) is at 200,150 of it; on X1 (960x540) at
 # 280,120.
@@ -50,7 +51,7 @@ host_shot screens-menu >/dev/null
 send key Return
 wait_for 5 on_x1 || fail "the menu did not move the show to X1"
 host_colours "$untouched" 1360 300 || fail "X2 is not given back to the desktop"
-grep -aq 'left:280; top:120' "$page" || fail "the page is not written for X1"
+refitted 'left:280; top:120' || fail "the page is not written again for X1"
 host_shot moved-x1 >/dev/null
 grep -q '^screen=X1$' "$HOME/.config/kalivue/kalivue.conf" || fail "the choice of X1 was not kept"
 quit

@@ -12,9 +12,12 @@ left_size=960x540
 right_size=800x600
 right_x=960
 
+# start_two_screens [SCALE]: X2 at SCALE (1 by default), its 800x600 logical
+# pixels then SCALE times as many on the host.
 start_two_screens() {
+  local scale=${1:-1}
   command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
-  start_xvfb 1760x600 || fail "no Xvfb"
+  start_xvfb "$((right_x + 800 * scale))x$((600 * scale))" || fail "no Xvfb"
   host=$DISPLAY
   cat >"$work/weston.ini" <<INI
 [core]
@@ -27,6 +30,7 @@ mode=$left_size
 [output]
 name=X2
 mode=$right_size
+scale=$scale
 INI
   export WAYLAND_DISPLAY=kalivue-two
   weston --backend=x11-backend.so --output-count=2 --use-pixman --socket="$WAYLAND_DISPLAY" \
@@ -39,7 +43,7 @@ INI
   fi
   local right_window
   wait_for 10 grep -q "Output 'X2' enabled" "$work/weston.log" || fail "weston has no second output"
-  right_window=$(sed -n "s/.*x11 output $right_size, window id \([0-9]*\).*/\1/p" "$work/weston.log")
+  right_window=$(sed -n "s/.*x11 output $((800 * scale))x$((600 * scale)), window id \([0-9]*\).*/\1/p" "$work/weston.log")
   DISPLAY=$host xdotool windowmove "$right_window" "$right_x" 0
   unset DISPLAY
   wait_for 20 eval 'host_not 0,0,0 480 270 && host_not 0,0,0 1360 300' || fail "weston drew no desktop"
