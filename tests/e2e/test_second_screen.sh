@@ -54,8 +54,7 @@ grep -q '^[0-9]  RIGHT  800x600  scale 1' "$work/list" || fail "--list-screens d
   fail "an unknown screen is not one line listing the screens: $(cat "$work/err")"
 
 slow_show
-(cd "$pictures" && exec "$KALIVUE" --screen RIGHT) >"$work/kalivue.log" 2>&1 &
-kalivue_pid=$!
+launch_kalivue "$pictures" --screen RIGHT
 wait_for 20 on_right || fail "the picture is not at its place on RIGHT, or LEFT is not untouched"
 grep -aq 'width:400; height:300; z-index:1; left:200; top:150' "$page" || fail "the page is not written for RIGHT"
 shot on-right >/dev/null
@@ -101,8 +100,7 @@ quit() {
   wait_end 10
 }
 quit
-(cd "$pictures" && exec "$KALIVUE") >"$work/kalivue.log" 2>&1 &
-kalivue_pid=$!
+launch_kalivue "$pictures"
 wait_for 20 on_left || fail "the next start is not on LEFT"
 quit
 echo "ok"
