@@ -9,9 +9,9 @@
 #include <string>
 
 #include <memory>
+#include <optional>
 
 #include <QApplication>
-#include <QScreen>
 #include <QSocketNotifier>
 
 #include "about/TFap.h"
@@ -23,6 +23,8 @@
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "page/PageFile.h"
+#include "screen/ChosenScreen.h"
+#include "screen/ScreenChoice.h"
 #include "screen/TDepart.h"
 #include "show/FileList.h"
 
@@ -51,16 +53,6 @@ void QuitOnSignals(kalivue::TDepart& depart) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
-}
-
-// One line a screen: its number from 1, its name, its size and its scale.
-void ListScreens() {
-  int number = 0;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect area = screen->geometry();
-    std::printf("%d %s %dx%d %g\n", ++number, screen->name().toLocal8Bit().constData(), area.width(), area.height(),
-                screen->devicePixelRatio());
-  }
 }
 
 // Every choice of the menu goes into the file at once: a frame may lose its
@@ -142,14 +134,26 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Kalivue"));
   QApplication::setDesktopFileName(QStringLiteral("org.kalivue.Kalivue"));
   kalivue::InstallQtTranslations(QLocale());
+  const kalivue::ScreenList screens = kalivue::ChosenScreen::WindowSystemScreens();
   if (line.action == kalivue::CommandLine::Action::ListScreens) {
-    ListScreens();
+    std::fputs(kalivue::ScreenTable(screens).toLocal8Bit().constData(), stdout);
     return 0;
   }
 
   RememberedOptions remembered;
+  kalivue::ShowOptions options = kalivue::WithCommandLine(remembered.Options(), line);
+  if (line.screen) {
+    const std::optional<QString> named = kalivue::ScreenNamed(screens, QString::fromStdString(*line.screen));
+    if (!named) {
+      std::fprintf(stderr, "kalivue: there is no screen '%s'; the screens are: %s
+", line.screen->c_str(),
+                   kalivue::ScreenNames(screens).toLocal8Bit().constData());
+      return kalivue::kUsageError;
+    }
+    options.screen = named->toStdString();
+  }
   kalivue::TDepart depart(
-      kalivue::MakeQtTimerBackend(), nullptr, line.picture, kalivue::WithCommandLine(remembered.Options(), line),
+      kalivue::MakeQtTimerBackend(), nullptr, line.picture, options,
       [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); }, ShowPlaceAtStart());
   // Unattended, no box waits for a key: the text shows on the show screen
   // for a few seconds (and went to stderr, so to the journal).

@@ -101,7 +101,7 @@ bool WindowsPlaceThemselves() { return !QGuiApplication::platformName().startsWi
 
 QRect ShowArea(const QWidget& widget) {
   if (!widget.isWindow() && widget.parentWidget()) return widget.parentWidget()->rect();
-  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QScreen* screen = widget.screen();
   return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
@@ -114,7 +114,8 @@ int ExecOverShow(QDialog& dialog, QWidget* show, OverShowPlace place) {
 }
 
 QAction* ExecMenuOverShow(QMenu& menu, QWidget* show, QPoint at) {
-  if (WindowsPlaceThemselves() || !show) return menu.exec(at);
+  if (!show) return menu.exec(at);
+  if (WindowsPlaceThemselves()) return menu.exec(show->mapToGlobal(at));
   // A popup's grab needs a click or a key to answer: a compositor dismisses
   // one opened on a pointer move (the corner) at once. Inside the show the
   // menu needs no grab.

@@ -17,7 +17,8 @@ namespace kalivue {
 bool WindowsPlaceThemselves();
 
 // The area `widget` is placed in: the show screen it is part of, in that
-// screen's coordinates, or else the primary screen.
+// screen's coordinates, or else the screen the window was put on (the show's
+// screen, where the show puts its pieces).
 QRect ShowArea(const QWidget& widget);
 
 enum class OverShowPlace {
@@ -30,7 +31,7 @@ enum class OverShowPlace {
 // input to the rest of the show is held back until the dialog closes.
 int ExecOverShow(QDialog& dialog, QWidget* show, OverShowPlace place = OverShowPlace::Kept);
 
-// Opens `menu` at `at` of `show` until an item is picked or the menu is
+// Opens `menu` at `at`, in `show`'s coordinates, until an item is picked or the menu is
 // dismissed, and returns the item picked, or null. Where windows cannot
 // place themselves the menu is a child of `show`, and a press beside it
 // closes it.

@@ -78,8 +78,11 @@ void Tcommandes::SetUpLook() {
 }
 
 void Tcommandes::FormCreate() {
-  // The bottom-right corner of the primary screen, once: a dragged bar shows
-  // where it was left at the next manual mode.
+  // Once: a dragged bar shows where it was left at the next manual mode.
+  MoveToCorner();
+}
+
+void Tcommandes::MoveToCorner() {
   const QRect area = ShowArea(*this);
   move(area.x() + area.width() - kWidth, area.y() + area.height() - kHeight);
 }

@@ -54,6 +54,10 @@ class Tcommandes : public QDialog {
 
   void done(int result) override;
 
+  // Flush with the bottom-right corner of the show: where the bar first
+  // shows, and where it goes when the show moves to another screen.
+  void MoveToCorner();
+
  public slots:
   void DebutClick();
   void BGAClick();

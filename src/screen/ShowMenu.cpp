@@ -38,7 +38,10 @@ constexpr const char* kRevealNames[] = {
 }  // namespace
 
 ShowMenu::ShowMenu(QWidget* parent)
-    : QMenu(parent), radioGroup_(new QActionGroup(this)), transitionGroup_(new QActionGroup(this)) {
+    : QMenu(parent),
+      radioGroup_(new QActionGroup(this)),
+      transitionGroup_(new QActionGroup(this)),
+      screenGroup_(new QActionGroup(this)) {
   // Exclusive-optional draws radio bullets yet lets every item be unmarked.
   radioGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   auto radio = [this](const QString& caption) {
@@ -140,6 +143,23 @@ void ShowMenu::ShowOptionMarks(const ShowOptions& options) {
 std::optional<TransitionChoice> ShowMenu::TransitionPicked(const QAction* picked) const {
   if (!picked || picked->actionGroup() != transitionGroup_) return std::nullopt;
   return TransitionFromCode(picked->data().toInt());
+}
+
+void ShowMenu::ListScreens(const ScreenList& screens, const QString& current) {
+  Ecran->clear();
+  for (QAction* old : screenGroup_->actions()) screenGroup_->removeAction(old);
+  for (const ScreenInfo& screen : screens.screens) {
+    QAction* item = Ecran->addAction(ScreenLabel(screen));
+    item->setCheckable(true);
+    item->setChecked(screen.name == current);
+    item->setData(screen.name);
+    screenGroup_->addAction(item);
+  }
+}
+
+std::optional<QString> ShowMenu::ScreenPicked(const QAction* picked) const {
+  if (!picked || picked->actionGroup() != screenGroup_) return std::nullopt;
+  return picked->data().toString();
 }
 
 QAction* ShowMenu::Popup() { return ExecMenuOverShow(*this, parentWidget(), QPoint(0, 0)); }

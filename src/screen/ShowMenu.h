@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "base/ShowOptions.h"
+#include "screen/ScreenChoice.h"
 #include "show/DelayTable.h"
 
 namespace kalivue {
@@ -49,6 +50,10 @@ class ShowMenu final : public QMenu, public DelayMarks {
   void ShowOptionMarks(const ShowOptions& options);
   // The transition item picked, if `picked` is one.
   std::optional<TransitionChoice> TransitionPicked(const QAction* picked) const;
+  // Fills Ecran with `screens` by name and size, `current` marked.
+  void ListScreens(const ScreenList& screens, const QString& current);
+  // The name of the screen picked, if `picked` is one of Ecran's items.
+  std::optional<QString> ScreenPicked(const QAction* picked) const;
 
  private:
   QAction* RadioAction(RadioItem item) const;
@@ -56,6 +61,7 @@ class ShowMenu final : public QMenu, public DelayMarks {
 
   QActionGroup* radioGroup_;
   QActionGroup* transitionGroup_;
+  QActionGroup* screenGroup_;
   std::array<bool, 5> marks_{};
 };
 

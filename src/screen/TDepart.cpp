@@ -35,16 +35,6 @@ constexpr int kPointerIdleMs = 2000;
 // When the bar and the about box are made if the first reveal has not ended.
 constexpr int kFormsAtTheLatestMs = 3000;
 
-QRect ScreenRect() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
-
-ScreenSize CurrentScreenSize() {
-  const QRect rect = ScreenRect();
-  return {rect.width(), rect.height()};
-}
-
 }  // namespace
 
 TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
@@ -53,6 +43,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     : options_(options),
       remember_(std::move(remember)),
       place_(std::move(place)),
+      screen_(QString::fromStdString(options_.screen)),
       timer1_(std::move(timerBackend)),
       fl_(PictureMask(), options.subfolders),
       fs_("*.wav;*.mid"),
@@ -67,8 +58,13 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::PreventContextMenu);
   setMouseTracking(true);
-  writer_ = std::make_unique<PageWriter>(state_.PageBusy, state_.PageFile, im_, place_.pagePath, CurrentScreenSize,
-                                         [this] { return pop_->Zoomautomatique1->isChecked(); });
+  writer_ = std::make_unique<PageWriter>(
+      state_.PageBusy, state_.PageFile, im_, place_.pagePath,
+      [this] {
+        const QSize size = screen_.Size();
+        return ScreenSize{size.width(), size.height()};
+      },
+      [this] { return pop_->Zoomautomatique1->isChecked(); });
   sequencer_ = std::make_unique<Sequencer>(state_, pace_, fl_, *writer_, *wb_,
                                            ShowScreen{[this] {
                                                         wb_->setGeometry(rect());
@@ -87,6 +83,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   sequencer_->SetFirstPicture(firstPicture_);
   notice_ = new ShowNotice(this);
   FormCreate();
+  screen_.OnChange([this](const ScreenInfo& screen) { FollowScreen(screen); });
   pop_->Zoomautomatique1->setChecked(options_.fullScreen);
   pop_->ShowOptionMarks(options_);
   ApplyOptions();
@@ -110,6 +107,7 @@ void TDepart::SetFormMaker(std::function<void()> makeForms) { makeForms_ = std::
 void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
   commandes_ = commandes;
   fap_ = fap;
+  PlacePieces();
   if (commandes_ && bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
 }
 
@@ -120,15 +118,14 @@ void TDepart::EnsureForms() {
 }
 
 void TDepart::FormCreate() {
-  const QRect screen = ScreenRect();
-  setGeometry(screen);
+  PutOnScreen(screen_.Current());
   cache_->setGeometry(0, 0, width() - 1, height() - 1);
   state_.FirstPaint = true;
   state_.ViewPending = true;
   state_.MusicAvailable = true;
   // The strip only senses the pointer: it draws nothing, so it hides no row
   // of a picture that fills the screen.
-  trait_->setGeometry(0, -1, screen.width(), 3);
+  trait_->setGeometry(0, -1, width(), 3);
   trait_->setMouseTracking(true);
   trait_->installEventFilter(this);
   trait_->raise();
@@ -192,10 +189,55 @@ void TDepart::PrepareFirstSlide() {
   // The frames of the first reveal are made while the window comes up; the
   // first picture is read ahead as soon as the listing brings it, so that it
   // is ready at the first tick.
-  const QRect screen = ScreenRect();
-  const double dpr = wb_->devicePixelRatioF();
-  wb_->PrepareFrames(
-      QSize(static_cast<int>(std::ceil(screen.width() * dpr)), static_cast<int>(std::ceil(screen.height() * dpr))));
+  wb_->PrepareFrames(screen_.Size());
+}
+
+void TDepart::PutOnScreen(const ScreenInfo& screen) {
+  const bool otherScreen = screen.handle && QWidget::screen() != screen.handle;
+  if (isVisible() && !WindowsPlaceThemselves()) {
+    // A compositor sizes a full-screen window itself, and takes a size it did
+    // not give as a fault that ends the program. It is told the output when
+    // the window asks for full screen, which Qt does as the window is mapped:
+    // to change outputs, unmap the window and map it again on the new one.
+    if (otherScreen) {
+      hide();
+      setScreen(screen.handle);
+      showFullScreen();
+    }
+    return;
+  }
+  if (otherScreen) setScreen(screen.handle);
+  setGeometry(screen.geometry);
+}
+
+void TDepart::FollowScreen(const ScreenInfo& screen) {
+  PutOnScreen(screen);
+  PlacePieces();
+  sequencer_->Refit();
+}
+
+void TDepart::PlacePieces() {
+  const ScreenInfo& screen = screen_.Current();
+  if (screen.handle)
+    for (QWidget* piece : {static_cast<QWidget*>(commandes_.data()), static_cast<QWidget*>(fap_.data())})
+      if (piece && piece->isWindow()) piece->setScreen(screen.handle);
+  if (commandes_) commandes_->MoveToCorner();
+}
+
+void TDepart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  trait_->setGeometry(0, -1, width(), 3);
+  if (!cache_->isHidden()) cache_->setGeometry(0, 0, width() - 1, height() - 1);
+  if (!state_.ViewPending) wb_->setGeometry(rect());
+  // Inside the show (Wayland) the bar is placed in the show's coordinates,
+  // which the compositor sizes after the move.
+  if (commandes_ && !commandes_->isWindow()) commandes_->MoveToCorner();
+}
+
+bool TDepart::event(QEvent* event) {
+  // The window went to another screen, or its screen changed scale.
+  if (event->type() == QEvent::ScreenChangeInternal) screen_.Recheck();
+  return QWidget::event(event);
 }
 
 void TDepart::FormClose() {
@@ -280,6 +322,7 @@ void TDepart::PointerMoved() {
 
 void TDepart::OpenMenu() {
   unsetCursor();
+  pop_->ListScreens(screen_.Screens(), screen_.Current().name);
   Dispatch(pop_->Popup());
 }
 
@@ -301,6 +344,13 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Fondflou) FondflouClick();
   else if (picked == pop_->Legende) LegendeClick();
   else if (const auto choice = pop_->TransitionPicked(picked)) TransitionsClick(*choice);
+  else if (const auto screen = pop_->ScreenPicked(picked)) EcranClick(*screen);
+}
+
+void TDepart::EcranClick(const QString& screen) {
+  const std::string name = screen.toStdString();
+  Choose([name](ShowOptions& options) { options.screen = name; });
+  screen_.Choose(screen);
 }
 
 void TDepart::Choose(const OptionChange& change) {

@@ -14,6 +14,7 @@
 #include "music/Music.h"
 #include "page/PageWriter.h"
 #include "pictures/PictureHolder.h"
+#include "screen/ChosenScreen.h"
 #include "screen/ScreenAwake.h"
 #include "screen/ShowMenu.h"
 #include "screen/ShowNotice.h"
@@ -48,7 +49,7 @@ struct ShowPlace {
 };
 
 // Depart, the show screen and main form: a borderless, stay-on-top window
-// covering the primary screen in black. It owns the show's state and parts,
+// covering the show's screen (the chosen one, else the primary) in black. It owns the show's state and parts,
 // wires them together, and runs the show from its first paint. Its keys,
 // pointer and menu are the user's controls of the running show.
 //
@@ -61,7 +62,8 @@ class TDepart final : public QWidget {
   // player; by default it loads its engine when a track is opened. The show
   // starts at the picture `firstPicture` of its folder when FL lists it,
   // else at the first. `options` are the choices in force; `remember` is
-  // handed every choice made in the menu, to keep it for the next run.
+  // handed every choice made in the menu, to keep it for the next run. The show covers the screen
+  // `options.screen` names while there is one, else the primary screen.
   explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend(),
                    std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {},
                    const ShowOptions& options = {}, std::function<void(const OptionChange&)> remember = nullptr,
@@ -87,6 +89,7 @@ class TDepart final : public QWidget {
   ShowMenu& Pop() { return *pop_; }
   Sequencer& Show() { return *sequencer_; }
   Music& Ambiance() { return music_; }
+  ChosenScreen& Screen() { return screen_; }
   const ShowOptions& Options() const { return options_; }
 
   // A choice of the menu: applied to the options in force, and remembered.
@@ -109,11 +112,15 @@ class TDepart final : public QWidget {
   void FondflouClick();
   void LegendeClick();
   void TransitionsClick(TransitionChoice choice);
+  // A screen picked in Ecran: the show moves there, and starts there next time.
+  void EcranClick(const QString& screen);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,6 +140,10 @@ class TDepart final : public QWidget {
   void SetDelay(RadioItem item);
   void EndShow();
   void PointerMoved();
+  void PutOnScreen(const ScreenInfo& screen);
+  void FollowScreen(const ScreenInfo& screen);
+  void PlacePieces();
+
   // What each option beyond the first menu does to the running show: called
   // once at the start with the options in force, then at each choice.
   void ApplyOptions();
@@ -148,6 +159,7 @@ class TDepart final : public QWidget {
   ShowOptions options_;
   std::function<void(const OptionChange&)> remember_;
   ShowPlace place_;
+  ChosenScreen screen_;  // alone knows the show's screen
   ShowState state_;
   ShowTimer timer1_;
   FollowedList fl_;

@@ -106,6 +106,20 @@ void Sequencer::ChangeFolder(const std::string& folder) {
   ResumeTimer();
 }
 
+void Sequencer::Refit() {
+  if (ended_ || state_.PageBusy) return;
+  // The black page is the same at every size.
+  if (state_.CurrentIndex >= 0 && state_.CurrentIndex < fl_.Count()) {
+    try {
+      writer_.WritePage(PicturePath(), false);
+      wb_.Navigate(writer_.PagePath());
+    } catch (const std::exception&) {
+      // The picture keeps its old place; its next turn reports what is wrong.
+    }
+  }
+  PrefetchNext();
+}
+
 void Sequencer::CheckEnd() {
   if (ended_ || pace_.Running() || state_.PageBusy) return;
   ended_ = true;

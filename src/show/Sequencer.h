@@ -73,6 +73,10 @@ class Sequencer {
   void ListDelivered();
   // Called when the show wraps round to begin its order again.
   void OnNewRound(std::function<void()> newRound) { newRound_ = std::move(newRound); }
+  // The show's screen changed size or scale: the slide on screen is written
+  // again for it and shown at once, without a transition and without a
+  // message; the countdown to the next tick goes on.
+  void Refit();
 
   // For the quit commands, after they have switched the timer off: with no
   // page in production the show ends, the page view is stopped and the show

@@ -107,9 +107,9 @@ QSize PageView::DeviceSize(int width, int height) const {
   return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 
-QSize PageView::FrameSize() const {
+QSize PageView::FrameSizeFor(QSize logical) const {
   const double dpr = devicePixelRatioF();
-  return QSize(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)));
+  return QSize(static_cast<int>(std::ceil(logical.width() * dpr)), static_cast<int>(std::ceil(logical.height() * dpr)));
 }
 
 void PageView::Navigate(const std::string& pagePath) {
@@ -221,7 +221,8 @@ void PageView::DrawPicture(QPainter& painter, const Shown& shown) const {
   }
 }
 
-void PageView::PrepareFrames(QSize deviceSize) {
+void PageView::PrepareFrames(QSize size) {
+  const QSize deviceSize = FrameSizeFor(size);
   if (deviceSize.isEmpty() || preparedFrames_.valid()) return;
   preparedFrames_ = std::async(std::launch::async, [deviceSize] {
     std::vector<QImage> frames;

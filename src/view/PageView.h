@@ -54,10 +54,11 @@ class PageView : public QWidget, public SlideView {
   // `width` x `height` are the picture's size on the page, in logical pixels.
   void Prefetch(const std::string& picturePath, int width, int height) override;
 
-  // Makes the whole frames of the first transition, `deviceSize` each, on
-  // another thread: fresh memory costs tens of milliseconds of first touches,
-  // better spent while the window comes up than when the first picture shows.
-  void PrepareFrames(QSize deviceSize);
+  // Makes the whole frames of the first transition on another thread, for a
+  // view of `size` logical pixels: fresh memory costs tens of milliseconds of
+  // first touches, better spent while the window comes up than when the
+  // first picture shows.
+  void PrepareFrames(QSize size);
 
   bool IsLoading() const { return pending_.has_value(); }
   bool InTransition() const { return transition_.has_value(); }
@@ -105,7 +106,8 @@ class PageView : public QWidget, public SlideView {
   QSize DeviceSize(int width, int height) const;
   void OnDecoded(const DecodeKey& key);
   void Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture);
-  QSize FrameSize() const;
+  QSize FrameSize() const { return FrameSizeFor(size()); }
+  QSize FrameSizeFor(QSize logical) const;
   QImage FrameOf(const Shown& shown);
   QImage TakeFrame();
   void RecycleFrame(QImage&& frame);

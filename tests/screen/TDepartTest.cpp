@@ -18,7 +18,9 @@
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "music/SdlMediaPlayer.h"
+#include "page/SlidePage.h"
 #include "screen/TDepart.h"
+#include "view/PageView.h"
 
 namespace kalivue {
 namespace {
@@ -307,6 +309,71 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
   // Manual mode is a way of showing, not a delay to keep.
   InManualMode([&] { bar_->AutoClick(); });
   EXPECT_EQ(remembered_.delayInterval, 17000);
+}
+
+// The show's screen coming and going: the owner of the show's screen is
+// given a made-up list of screens, as the window system would change it.
+class ScreensComeAndGo : public ShowScreen {
+ protected:
+  static constexpr QRect kLaptop{0, 0, 640, 480};
+  static constexpr QRect kTv{640, 0, 1024, 768};
+
+  void SetScreens(bool withTv) {
+    ScreenList list{{{QStringLiteral("LAPTOP"), kLaptop, 1.0, nullptr}}, 0};
+    if (withTv) list.screens.push_back({QStringLiteral("TV"), kTv, 1.0, nullptr});
+    depart_->Screen().UseSource([list] { return list; });
+    depart_->Screen().Recheck();
+  }
+  Placement PagePlacement() {
+    std::ifstream file(root_ / "run" / "kalivue" / "page.htm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ParseSlidePage(bytes).placement;
+  }
+  // The 2 x 2 picture centred on a screen of `size`, the view over the
+  // whole show, the show over that screen.
+  bool ShownOn(QRect screen) {
+    const Placement place = PagePlacement();
+    return depart_->geometry() == screen && View().geometry() == QRect(QPoint(0, 0), screen.size()) &&
+           place.left == (screen.width() - 2) / 2 && place.top == (screen.height() - 2) / 2;
+  }
+  PageView& View() { return *depart_->findChild<PageView*>(); }
+};
+
+TEST_F(ScreensComeAndGo, TheShowMovesOffAScreenThatGoesAndBackWhenItReturns) {
+  Start(3);
+  clock_.Advance(100);
+  SetScreens(true);
+  depart_->EcranClick(QStringLiteral("TV"));  // as picked in the menu: at once, and remembered
+  EXPECT_TRUE(ShownOn(kTv));
+  EXPECT_EQ(remembered_.screen, "TV");
+  EXPECT_EQ(depart_->Options().screen, "TV");
+
+  SetScreens(false);  // the TV unplugged
+  EXPECT_TRUE(test::PumpUntil([&] { return ShownOn(kLaptop); }));
+  EXPECT_EQ(Index(), 0);  // the same picture, rewritten for the laptop
+  EXPECT_TRUE(depart_->Timer1().Enabled());
+  SetScreens(true);  // and back
+  EXPECT_TRUE(test::PumpUntil([&] { return ShownOn(kTv); }));
+  EXPECT_EQ(Index(), 0);
+  clock_.Advance(7000);
+  EXPECT_EQ(Index(), 1);  // the show goes on at its pace
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ScreensComeAndGo, ATransitionUnderWayEndsCleanlyWhenTheScreenGoes) {
+  Start(3);
+  clock_.Advance(100);
+  SetScreens(true);
+  depart_->Screen().Choose(QStringLiteral("TV"));
+  View().SetTransitionClock([] { return 500; });  // stands a quarter of the way in
+  clock_.Advance(7000);
+  ASSERT_TRUE(test::PumpUntil([&] { return View().InTransition(); }));
+  SetScreens(false);
+  EXPECT_TRUE(test::PumpUntil([&] { return ShownOn(kLaptop); }));
+  EXPECT_FALSE(View().InTransition());
+  EXPECT_TRUE(test::PumpUntil([&] { return !View().IsLoading(); }));
+  EXPECT_EQ(Index(), 1);
+  EXPECT_TRUE(errors_.empty());
 }
 
 }  // namespace

@@ -13,3 +13,17 @@ near() {
   local d=$(((a1 - b1) ** 2 + (a2 - b2) ** 2 + (a3 - b3) ** 2))
   ((d < 300))
 }
+
+# display_colours DISPLAY COLOUR X Y [X Y...]: one screenshot of the X
+# display's root window shows COLOUR at each point.
+display_colours() {
+  local display=$1 colour=$2 file
+  shift 2
+  file=$(mktemp --suffix=.png)
+  import -display "$display" -window root "$file" || { rm -f "$file"; return 1; }
+  while (($# >= 2)); do
+    near "$(pixel "$file" "$1" "$2")" "$colour" || { rm -f "$file"; return 1; }
+    shift 2
+  done
+  rm -f "$file"
+}

@@ -11,3 +11,14 @@ mkdir "$HOME"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
 export SDL_AUDIODRIVER=dummy
 page=$XDG_RUNTIME_DIR/kalivue/page.htm
+
+# slow_show: the next starts of the program change pictures every 17 seconds
+# (its "Délai 15 s"), so that a test sees what it does between two ticks.
+slow_show() {
+  mkdir -p "$HOME/.config/kalivue"
+  printf '[show]\ndelay=17000\n' >"$HOME/.config/kalivue/kalivue.conf"
+}
+
+# refitted: the page was written by hand, not by a tick (it has no
+# transition), and places its picture as "$1" says.
+refitted() { grep -aq "$1" "$page" && ! grep -aq 'Page-Enter' "$page"; }

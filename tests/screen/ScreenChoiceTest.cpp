@@ -1,0 +1,141 @@
+// The rules that pick the show's screen, and how its one owner follows
+// screens that come and go: a made-up list of screens stands in for the
+// window system's.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "screen/ChosenScreen.h"
+#include "screen/ScreenChoice.h"
+
+namespace kalivue {
+namespace {
+
+ScreenInfo Screen(const char* name, QRect geometry, double dpr = 1.0) {
+  return {QString::fromUtf8(name), geometry, dpr, nullptr};
+}
+
+const ScreenInfo kLaptop = Screen("eDP-1", QRect(0, 0, 1280, 800), 2.0);
+const ScreenInfo kTv = Screen("HDMI-1", QRect(1280, 0, 1920, 1080));
+const ScreenInfo kNamedTwo = Screen("2", QRect(3200, 0, 800, 600));
+
+TEST(ScreenChoice, ACommandLineValueIsANameOrANumberCountedFromOne) {
+  const ScreenList list{{kLaptop, kTv}, 0};
+  struct Case {
+    const char* given;
+    std::optional<QString> named;
+  };
+  const Case cases[] = {
+      {"HDMI-1", QStringLiteral("HDMI-1")},
+      {"eDP-1", QStringLiteral("eDP-1")},
+      {"1", QStringLiteral("eDP-1")},
+      {"2", QStringLiteral("HDMI-1")},
+      {"0", std::nullopt},
+      {"3", std::nullopt},
+      {"-1", std::nullopt},
+      {"hdmi-1", std::nullopt},
+      {"VGA-1", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenNamed(list, QString::fromUtf8(c.given)), c.named) << c.given;
+  // A screen called "2" is that screen, not the second one.
+  EXPECT_EQ(ScreenNamed({{kLaptop, kTv, kNamedTwo}, 0}, QStringLiteral("2")), QStringLiteral("2"));
+}
+
+TEST(ScreenChoice, TheChosenScreenWhileItIsThereElseThePrimary) {
+  struct Case {
+    ScreenList list;
+    const char* chosen;
+    int picked;
+  };
+  const Case cases[] = {
+      {{{kLaptop, kTv}, 0}, "", 0},        // no choice: the primary
+      {{{kLaptop, kTv}, 1}, "", 1},        // the primary wherever it stands
+      {{{kLaptop, kTv}, 0}, "HDMI-1", 1},  // the chosen one
+      {{{kLaptop}, 0}, "HDMI-1", 0},       // gone: the primary
+      {{{kTv, kLaptop}, 1}, "HDMI-1", 0},  // back, listed in another order
+      {{{kLaptop, kTv}, 7}, "VGA-1", 0},   // no primary known: the first
+      {{{}, 0}, "HDMI-1", -1},             // no screen at all
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PickScreen(c.list, QString::fromUtf8(c.chosen)), c.picked) << c.chosen << " of " << c.list.screens.size();
+}
+
+TEST(ScreenChoice, TheListSaysNumberNameSizeAndScale) {
+  const ScreenList list{{kLaptop, kTv}, 0};
+  EXPECT_EQ(ScreenTable(list), QStringLiteral("1  eDP-1  1280x800  scale 2  primary\n2  HDMI-1  1920x1080  scale 1\n"));
+  EXPECT_EQ(ScreenNames(list), QStringLiteral("1 eDP-1 (1280x800), 2 HDMI-1 (1920x1080)"));
+  EXPECT_EQ(ScreenLabel(kTv), QStringLiteral("HDMI-1 (1920 × 1080)"));
+}
+
+// The owner over a list the test changes, and what it told its listener.
+struct Screens {
+  ScreenList list{{kLaptop, kTv}, 0};
+  std::vector<QString> told;
+
+  ChosenScreen Owner(const char* chosen) {
+    return ChosenScreen(QString::fromUtf8(chosen), [this] { return list; });
+  }
+};
+
+TEST(ChosenScreen, FollowsTheChosenScreenAsItGoesAndComesBack) {
+  Screens screens;
+  ChosenScreen owner = screens.Owner("HDMI-1");
+  owner.OnChange([&](const ScreenInfo& screen) { screens.told.push_back(screen.name); });
+  EXPECT_EQ(owner.Current().name, QStringLiteral("HDMI-1"));
+  EXPECT_EQ(owner.Size(), QSize(1920, 1080));
+
+  screens.list = {{kLaptop}, 0};  // the TV unplugged
+  owner.CheckNow();
+  EXPECT_EQ(owner.Current().name, QStringLiteral("eDP-1"));
+  EXPECT_EQ(owner.DevicePixelRatio(), 2.0);
+  EXPECT_EQ(owner.Chosen(), QStringLiteral("HDMI-1"));  // still the choice
+
+  screens.list = {{}, 0};  // the last one gone too: the show keeps its shape
+  owner.CheckNow();
+  EXPECT_EQ(owner.Current().name, QStringLiteral("eDP-1"));
+
+  screens.list = {{kLaptop, kTv}, 0};  // the TV back
+  owner.CheckNow();
+  owner.CheckNow();  // nothing new: nothing told
+  EXPECT_EQ(screens.told, (std::vector<QString>{QStringLiteral("eDP-1"), QStringLiteral("HDMI-1")}));
+}
+
+TEST(ChosenScreen, ASizeOrScaleChangeOfTheShowsScreenIsTold) {
+  Screens screens;
+  ChosenScreen owner = screens.Owner("");
+  std::vector<ScreenInfo> told;
+  owner.OnChange([&](const ScreenInfo& screen) { told.push_back(screen); });
+  screens.list.screens[1].geometry = QRect(1280, 0, 1280, 720);  // another screen's mode: not ours
+  owner.CheckNow();
+  EXPECT_TRUE(told.empty());
+  screens.list.screens[0].geometry = QRect(0, 0, 1920, 1200);
+  owner.CheckNow();
+  screens.list.screens[0].dpr = 1.5;
+  owner.CheckNow();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].geometry.size(), QSize(1920, 1200));
+  EXPECT_EQ(told[1].dpr, 1.5);
+}
+
+TEST(ChosenScreen, AChoiceMovesAtOnceAndAnUnknownOneMeansThePrimary) {
+  Screens screens;
+  ChosenScreen owner = screens.Owner("VGA-1");
+  EXPECT_EQ(owner.Current().name, QStringLiteral("eDP-1"));
+  int told = 0;
+  owner.OnChange([&](const ScreenInfo&) { ++told; });
+  owner.Choose(QStringLiteral("HDMI-1"));
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(owner.Current().name, QStringLiteral("HDMI-1"));
+  // When the primary changes, the show follows it only without a choice.
+  screens.list.primary = 1;
+  owner.Choose(QString());
+  EXPECT_EQ(told, 1);
+  screens.list.primary = 0;
+  owner.CheckNow();
+  EXPECT_EQ(owner.Current().name, QStringLiteral("eDP-1"));
+}
+
+}  // namespace
+}  // namespace kalivue
