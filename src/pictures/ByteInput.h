@@ -69,6 +69,8 @@ class FileInput final : public ByteInput {
   void Consume(std::size_t n) override { pos_ += n; }
   // Beyond the buffer, skips by seeking: the file's size is known.
   std::size_t Skip(std::size_t n) override;
+  // The file's modification time, in seconds since 1970.
+  std::int64_t Modified() const { return file_.Modified(); }
 
  private:
   RegularFile file_;

@@ -483,13 +483,39 @@ void Subtract(const RevealMask& now, const RevealMask& before, RevealMask& out) 
   }
 }
 
+// One row of the cross-fade, two channels at a time: red and blue share one
+// multiply, green has its own, weights out of 256.
+void BlendRow(const std::uint32_t* __restrict from, const std::uint32_t* __restrict to, std::uint32_t* __restrict out,
+              int count, std::uint32_t weight) {
+  const std::uint32_t rest = 256 - weight;
+  for (int x = 0; x < count; ++x) {
+    const std::uint32_t f = from[x], t = to[x];
+    const std::uint32_t redBlue = (((f & 0xff00ffU) * rest + (t & 0xff00ffU) * weight) >> 8) & 0xff00ffU;
+    const std::uint32_t green = (((f & 0xff00U) * rest + (t & 0xff00U) * weight) >> 8) & 0xff00U;
+    out[x] = 0xff000000U | redBlue | green;
+  }
+}
+
 }  // namespace
 
 std::span<const TransitionKind> TransitionKinds() { return kKinds; }
 
+void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out) {
+  const QRect part = area & QRect(QPoint(0, 0), from.size()) & QRect(QPoint(0, 0), out.size());
+  if (part.isEmpty() || from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || out.depth() != 32) return;
+  const auto weight = static_cast<std::uint32_t>(std::lround(std::clamp(progress, 0.0, 1.0) * 256.0));
+  for (int y = part.top(); y <= part.bottom(); ++y) {
+    const auto* f = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y)) + part.left();
+    const auto* t = reinterpret_cast<const std::uint32_t*>(to.constScanLine(y)) + part.left();
+    auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y)) + part.left();
+    BlendRow(f, t, o, part.width(), weight);
+  }
+}
+
 void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed, QImage& out,
                       RevealMask& mask) {
-  if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || kind < 0 || kind >= kTransitionKindCount) {
+  const bool known = kind >= 0 && kind < kTransitionKindCount;
+  if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || !(known || kind == kFadeKind)) {
     // Not a frame pair we can blend: show where the transition ends.
     out = to;
     return;
@@ -500,6 +526,11 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
   }
   if (progress >= 1.0) {
     CopyWhole(to, out);
+    return;
+  }
+  if (kind == kFadeKind) {
+    if (out.size() != to.size() || out.format() != to.format()) out = QImage(to.size(), to.format());
+    BlendFrames(from, to, progress, QRect(QPoint(0, 0), to.size()), out);
     return;
   }
   FillMask(from.size(), kind, 0.0, progress, seed, mask);
