@@ -7,6 +7,8 @@
 //                    region) copied to a window-sized image as the view's
 //                    paint copies it to the window;
 //   FromScratch/...  every frame made whole by RenderTransition.
+// View/23_fade/... is the cross-fade as the view paints it: every frame
+// blended whole and copied whole.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -72,7 +74,12 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     const double progress = (step + 0.5) / kSteps;
     const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
-    if (way != Way::FromScratch && step > 0) {
+    if (kind == kalivue::kFadeKind) {
+      // As the view paints the fade: the whole frame blended into its
+      // scratch frame, then copied to the window.
+      if (out.size() != size) out = QImage(size, QImage::Format_RGB32);
+      kalivue::BlendFrames(from, to, progress, out.rect(), out);
+    } else if (way != Way::FromScratch && step > 0) {
       AdvanceTransition(to, kind, since, progress, seed, out, mask);
     } else {
       RenderTransition(from, to, kind, progress, seed, out, mask);
@@ -80,7 +87,8 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     if (way != Way::FromScratch) {
       const double copyStart = ThreadCpuMs();
       const int mostRects = MostRepaintRects(way == Way::ViewWayland ? "wayland" : "xcb");
-      const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0, mostRects) : QRegion(out.rect());
+      const QRegion changed =
+          step > 0 && kind != kalivue::kFadeKind ? RepaintRegion(mask, 1.0, mostRects) : QRegion(out.rect());
       QPainter painter(&window);
       PaintEachArea(painter, changed, [&](const QRect& area) { painter.drawImage(area.topLeft(), out, area); });
       copy.push_back(ThreadCpuMs() - copyStart);
@@ -124,6 +132,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kSteps * 4);
       }
+      if (way != Way::View) continue;
+      const std::string name = "View/23_fade/" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      benchmark::RegisterBenchmark(
+          name.c_str(), [size](benchmark::State& state) { RenderFrames(state, kalivue::kFadeKind, size, Way::View); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(kSteps * 4);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -7,7 +7,7 @@
 
 #include <QRect>
 
-#include "pictures/Resample.h"
+#include "view/BlendRow.h"
 
 namespace kalivue {
 namespace {
@@ -58,30 +58,90 @@ void BoxPass(std::vector<std::uint32_t>& pixels, int length, int count, int line
   }
 }
 
+// The `crop` of `picture` reduced to `small` by averaging the block of
+// pixels under each small one: plenty before a blur this wide.
+std::vector<std::uint32_t> Reduce(const QImage& picture, QRect crop, QSize small) {
+  const int w = small.width(), h = small.height();
+  std::vector<int> column(static_cast<size_t>(crop.width()));
+  for (int x = 0; x < crop.width(); ++x) column[static_cast<size_t>(x)] = std::min(w - 1, x * w / crop.width());
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
+  std::vector<std::uint32_t> sums(static_cast<size_t>(w) * 4);
+  for (int y = 0; y < h; ++y) {
+    const int top = crop.top() + y * crop.height() / h;
+    const int bottom = std::max(top + 1, crop.top() + (y + 1) * crop.height() / h);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int row = top; row < bottom; ++row) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row)) + crop.left();
+      for (int x = 0; x < crop.width(); ++x) {
+        std::uint32_t* sum = &sums[static_cast<size_t>(column[static_cast<size_t>(x)]) * 4];
+        const std::uint32_t p = line[x];
+        sum[0] += (p >> 16) & 0xff;
+        sum[1] += (p >> 8) & 0xff;
+        sum[2] += p & 0xff;
+        sum[3] += 1;
+      }
+    }
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t* sum = &sums[static_cast<size_t>(x) * 4];
+      const std::uint32_t n = std::max<std::uint32_t>(1, sum[3]);
+      pixels[static_cast<size_t>(y) * w + x] = 0xff000000U | (sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n);
+    }
+  }
+  return pixels;
+}
+
+// Where each of `target` samples falls between two of `source` samples
+// (centres aligned): the first one and the weight of the second, out of 256.
+struct Between {
+  std::vector<int> first;
+  std::vector<std::uint32_t> weight;
+};
+Between Interpolation(int source, int target) {
+  Between between;
+  between.first.resize(static_cast<size_t>(target));
+  between.weight.resize(static_cast<size_t>(target));
+  for (int i = 0; i < target; ++i) {
+    const double at = std::clamp((i + 0.5) * source / target - 0.5, 0.0, source - 1.0);
+    const int first = std::min(static_cast<int>(at), std::max(0, source - 2));
+    between.first[static_cast<size_t>(i)] = first;
+    between.weight[static_cast<size_t>(i)] =
+        source > 1 ? static_cast<std::uint32_t>(std::lround((at - first) * 256.0)) : 0;
+  }
+  return between;
+}
+
+// The small picture enlarged to `frame` by linear interpolation: each small
+// row widened once, then every frame row mixed from two wide rows.
+QImage Enlarge(const std::vector<std::uint32_t>& pixels, QSize small, QSize frame) {
+  const int w = small.width(), h = small.height(), wide = frame.width();
+  const Between across = Interpolation(w, wide), down = Interpolation(h, frame.height());
+  std::vector<std::uint32_t> rows(static_cast<size_t>(wide) * h);
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* in = pixels.data() + static_cast<ptrdiff_t>(y) * w;
+    std::uint32_t* out = rows.data() + static_cast<ptrdiff_t>(y) * wide;
+    for (int x = 0; x < wide; ++x) {
+      const int first = across.first[static_cast<size_t>(x)];
+      const int second = std::min(first + 1, w - 1);
+      BlendRow(in + first, in + second, out + x, 1, across.weight[static_cast<size_t>(x)]);
+    }
+  }
+  QImage backdrop(frame, QImage::Format_RGB32);
+  for (int y = 0; y < frame.height(); ++y) {
+    const int first = down.first[static_cast<size_t>(y)];
+    const int second = std::min(first + 1, h - 1);
+    BlendRow(rows.data() + static_cast<ptrdiff_t>(first) * wide, rows.data() + static_cast<ptrdiff_t>(second) * wide,
+             reinterpret_cast<std::uint32_t*>(backdrop.scanLine(y)), wide, down.weight[static_cast<size_t>(y)]);
+  }
+  return backdrop;
+}
+
 }  // namespace
 
 QImage MakeBackdrop(const QImage& picture, QSize frame) {
   if (picture.isNull() || picture.depth() != 32 || frame.isEmpty()) return QImage();
   const QSize small(std::max(1, frame.width() / kShrink), std::max(1, frame.height() / kShrink));
-
-  // The covering part of the picture, reduced to the small size.
-  const QRect crop = CoverCrop(picture.size(), frame);
-  QImage reduced(small, QImage::Format_RGB32);
-  reduced.fill(Qt::black);
-  {
-    RowResampler down(crop.width(), crop.height(), &reduced);
-    for (int y = crop.top(); y <= crop.bottom(); ++y)
-      down.PushRow(reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y)) + crop.left());
-    down.Finish();
-  }
-
-  // Blurred and darkened while small.
+  std::vector<std::uint32_t> pixels = Reduce(picture, CoverCrop(picture.size(), frame), small);
   const int w = small.width(), h = small.height();
-  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(reduced.constScanLine(y));
-    std::copy(row, row + w, pixels.begin() + static_cast<ptrdiff_t>(y) * w);
-  }
   for (int pass = 0; pass < kBoxPasses; ++pass) {
     BoxPass(pixels, w, h, w, 1);
     BoxPass(pixels, h, w, 1, w);
@@ -89,14 +149,7 @@ QImage MakeBackdrop(const QImage& picture, QSize frame) {
   for (std::uint32_t& p : pixels) {
     p = 0xff000000U | ((((p & 0xff00ffU) * kKeep) >> 8) & 0xff00ffU) | ((((p & 0xff00U) * kKeep) >> 8) & 0xff00U);
   }
-
-  // Enlarged to the frame; linear interpolation keeps it smooth.
-  QImage backdrop(frame, QImage::Format_RGB32);
-  backdrop.fill(Qt::black);
-  RowResampler up(w, h, &backdrop);
-  for (int y = 0; y < h; ++y) up.PushRow(pixels.data() + static_cast<ptrdiff_t>(y) * w);
-  up.Finish();
-  return backdrop;
+  return Enlarge(pixels, small, frame);
 }
 
 }  // namespace kalivue

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "view/BlendRow.h"
+
 namespace kalivue {
 namespace {
 
@@ -480,19 +482,6 @@ void Subtract(const RevealMask& now, const RevealMask& before, RevealMask& out) 
         x0 = earlier.spans[e].second;
       }
     }
-  }
-}
-
-// One row of the cross-fade, two channels at a time: red and blue share one
-// multiply, green has its own, weights out of 256.
-void BlendRow(const std::uint32_t* __restrict from, const std::uint32_t* __restrict to, std::uint32_t* __restrict out,
-              int count, std::uint32_t weight) {
-  const std::uint32_t rest = 256 - weight;
-  for (int x = 0; x < count; ++x) {
-    const std::uint32_t f = from[x], t = to[x];
-    const std::uint32_t redBlue = (((f & 0xff00ffU) * rest + (t & 0xff00ffU) * weight) >> 8) & 0xff00ffU;
-    const std::uint32_t green = (((f & 0xff00U) * rest + (t & 0xff00U) * weight) >> 8) & 0xff00U;
-    out[x] = 0xff000000U | redBlue | green;
   }
 }
 
