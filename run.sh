@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 
 scripts/deps.sh run
+# shellcheck source=scripts/compiler-cache.sh
+. scripts/compiler-cache.sh
 cmake -S . -B build-run -G Ninja -DKALIVUE_TESTS=OFF >/dev/null
 cmake --build build-run -j"$(nproc)"
 

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/deps.sh test
+# shellcheck source=scripts/compiler-cache.sh
+. scripts/compiler-cache.sh
 jobs=$(nproc)
 fuzz_seconds=${KALIVUE_FUZZ_SECONDS:-20}
 

@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh run|test|bench|package
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgif-dev libsdl2-mixer-dev
+build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libjpeg62-turbo-dev libgif-dev libsdl2-mixer-dev
        libgtest-dev xvfb xauth imagemagick librsvg2-bin)
 run=(fluid-soundfont-gm x11-apps qt6-translations-l10n qt6-wayland)
 test=(timgm6mb-soundfont clang-format xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox

@@ -108,6 +108,28 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     parser.addOption(option);
   }
 
+  const QCommandLineOption subfolders(QStringLiteral("subfolders"),
+                                      QStringLiteral("Show the pictures of every subfolder too."));
+  const QCommandLineOption shuffle(QStringLiteral("shuffle"),
+                                   QStringLiteral("Show the pictures in a random order, each once per round."));
+  const QCommandLineOption unattended(
+      QStringLiteral("unattended"),
+      QStringLiteral("Never stop on a message: write it to standard error and show it for a moment."));
+  const QCommandLineOption screen(QStringLiteral("screen"),
+                                  QStringLiteral("The screen to show on, by name or by number from 1."),
+                                  QStringLiteral("NAME|NUMBER"));
+  const QCommandLineOption listScreens(QStringLiteral("list-screens"), QStringLiteral("List the screens and exit."));
+  const QCommandLineOption transition(QStringLiteral("transition"),
+                                      QStringLiteral("How pictures come in: random, fade, none, or a reveal 0 to 22."),
+                                      QStringLiteral("random|fade|none|0..22"));
+  const QCommandLineOption fill(QStringLiteral("fill"),
+                                QStringLiteral("Around a picture that does not fill the screen: black, or the picture "
+                                               "itself blurred."),
+                                QStringLiteral("black|blur"));
+  const QCommandLineOption caption(QStringLiteral("caption"),
+                                   QStringLiteral("Show the date each photo was taken under it."));
+  parser.addOptions({subfolders, shuffle, unattended, screen, listScreens, transition, fill, caption});
+
   QStringList arguments{QStringLiteral("kalivue")};
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   if (!parser.parse(arguments)) return Failed(parser.errorText());
@@ -129,8 +151,43 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (positional.first().isEmpty()) return Failed(QStringLiteral("the folder name is empty"));
     line = ShowPath(RawArgument(positional.first(), argc, argv));
   }
-  if (line.action == CommandLine::Action::Show) line.platformGiven = parser.isSet(QStringLiteral("platform"));
+  if (line.action != CommandLine::Action::Show) return line;
+  line.platformGiven = parser.isSet(QStringLiteral("platform"));
+  if (parser.isSet(subfolders)) line.subfolders = true;
+  if (parser.isSet(shuffle)) line.shuffle = true;
+  if (parser.isSet(unattended)) line.unattended = true;
+  if (parser.isSet(caption)) line.caption = true;
+  if (parser.isSet(screen)) {
+    const QString name = parser.value(screen);
+    if (name.isEmpty()) return Failed(QStringLiteral("the screen name is empty"));
+    line.screen = name.toStdString();
+  }
+  if (parser.isSet(transition)) {
+    TransitionChoice choice;
+    if (!ParseTransition(parser.value(transition).toStdString(), choice))
+      return Failed(
+          QStringLiteral("unknown transition '%1': random, fade, none or 0 to 22").arg(parser.value(transition)));
+    line.transition = choice;
+  }
+  if (parser.isSet(fill)) {
+    const QString value = parser.value(fill);
+    if (value == QLatin1String("black")) line.fill = BackgroundFill::Black;
+    else if (value == QLatin1String("blur")) line.fill = BackgroundFill::Blur;
+    else return Failed(QStringLiteral("unknown fill '%1': black or blur").arg(value));
+  }
+  if (parser.isSet(listScreens)) line.action = CommandLine::Action::ListScreens;
   return line;
+}
+
+ShowOptions WithCommandLine(ShowOptions options, const CommandLine& line) {
+  if (line.subfolders) options.subfolders = *line.subfolders;
+  if (line.shuffle) options.shuffle = *line.shuffle;
+  if (line.unattended) options.unattended = *line.unattended;
+  if (line.caption) options.caption = *line.caption;
+  if (line.screen) options.screen = *line.screen;
+  if (line.transition) options.transition = *line.transition;
+  if (line.fill) options.fill = *line.fill;
+  return options;
 }
 
 }  // namespace kalivue

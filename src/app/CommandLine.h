@@ -1,13 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "base/ShowOptions.h"
 
 namespace kalivue {
 
 // What the command line asks for. Checked before any window or display is
 // needed, so that --help, --version and every mistake end at once.
 struct CommandLine {
-  enum class Action { Show, PrintHelp, PrintVersion, Fail };
+  enum class Action { Show, ListScreens, PrintHelp, PrintVersion, Fail };
   Action action = Action::Show;
   // PrintHelp, PrintVersion: the text for stdout. Fail: one line for stderr.
   std::string text;
@@ -17,11 +20,19 @@ struct CommandLine {
   std::string picture;
   // Qt's -platform was given: a display may come from it, not the environment.
   bool platformGiven = false;
+  // The show's options given for this run; they win over the remembered ones.
+  std::optional<bool> subfolders, shuffle, unattended, caption;
+  std::optional<std::string> screen;  // a name or a number counted from 1
+  std::optional<TransitionChoice> transition;
+  std::optional<BackgroundFill> fill;
 };
 
 // `argv` as the program received it, Qt's own options included: those are
 // accepted here and left for QApplication to take.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The remembered options with those of the command line over them.
+ShowOptions WithCommandLine(ShowOptions options, const CommandLine& line);
 
 // The process status for a command line that failed.
 inline constexpr int kUsageError = 2;

@@ -8,12 +8,14 @@
 #include <memory>
 
 #include <QApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include "about/TFap.h"
 #include "app/CommandLine.h"
 #include "app/DesktopLanguage.h"
 #include "app/ErrorBox.h"
+#include "app/SettingsFile.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "screen/TDepart.h"
@@ -45,11 +47,48 @@ void QuitOnSignals(kalivue::TDepart& depart) {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// One line a screen: its number from 1, its name, its size and its scale.
+void ListScreens() {
+  int number = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->geometry();
+    std::printf("%d %s %dx%d %g\n", ++number, screen->name().toLocal8Bit().constData(), area.width(), area.height(),
+                screen->devicePixelRatio());
+  }
+}
+
+// Every choice of the menu goes into the file at once: a frame may lose its
+// power at any time.
+class RememberedOptions {
+ public:
+  RememberedOptions() : path_(kalivue::SettingsPath()) {
+    std::string warning;
+    options_ = kalivue::ReadSettings(path_, warning);
+    if (!warning.empty()) std::fprintf(stderr, "kalivue: %s\n", warning.c_str());
+  }
+
+  const kalivue::ShowOptions& Options() const { return options_; }
+
+  void Remember(const kalivue::OptionChange& change) {
+    change(options_);
+    std::string warning;
+    if (!kalivue::WriteSettings(path_, options_, warning) && !warned_) {
+      warned_ = true;
+      std::fprintf(stderr, "kalivue: %s\n", warning.c_str());
+    }
+  }
+
+ private:
+  QString path_;
+  kalivue::ShowOptions options_;
+  bool warned_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const kalivue::CommandLine line = kalivue::ParseCommandLine(argc, argv);
-  if (line.action != kalivue::CommandLine::Action::Show) {
+  if (line.action != kalivue::CommandLine::Action::Show && line.action != kalivue::CommandLine::Action::ListScreens) {
     std::fputs(line.text.c_str(), line.action == kalivue::CommandLine::Action::Fail ? stderr : stdout);
     return line.action == kalivue::CommandLine::Action::Fail ? kalivue::kUsageError : 0;
   }
@@ -75,8 +114,15 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Kalivue"));
   QApplication::setDesktopFileName(QStringLiteral("org.kalivue.Kalivue"));
   kalivue::InstallQtTranslations(QLocale());
+  if (line.action == kalivue::CommandLine::Action::ListScreens) {
+    ListScreens();
+    return 0;
+  }
 
-  kalivue::TDepart depart(kalivue::MakeQtTimerBackend(), nullptr, line.picture);
+  RememberedOptions remembered;
+  kalivue::TDepart depart(kalivue::MakeQtTimerBackend(), nullptr, line.picture,
+                          kalivue::WithCommandLine(remembered.Options(), line),
+                          [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); });
   kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;

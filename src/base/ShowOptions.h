@@ -5,26 +5,44 @@
 
 namespace kalivue {
 
+// How a picture comes in at an automatic change.
 enum class TransitionMode { Random, Fade, None, Reveal };
+
 struct TransitionChoice {
   TransitionMode mode = TransitionMode::Random;
-  int reveal = 0;
+  int reveal = 0;  // 0..22, with Reveal
+  bool operator==(const TransitionChoice&) const = default;
 };
+
+// What fills the screen around a picture that does not cover it.
 enum class BackgroundFill { Black, Blur };
 
+// The show's choices: those of the menu, remembered from run to run, and the
+// command line's. The defaults are the show as it always was.
 struct ShowOptions {
-  int delayInterval = 7000;
+  int delayInterval = 7000;  // one of the delay table's intervals
   bool music = true;
   bool fullScreen = false;
   bool subfolders = false;
   bool shuffle = false;
   bool unattended = false;
-  std::string screen;
+  std::string screen;  // the chosen screen's name; empty: the primary one
   TransitionChoice transition;
   BackgroundFill fill = BackgroundFill::Black;
   bool caption = false;
+  bool operator==(const ShowOptions&) const = default;
 };
 
+// A menu choice, applied to the options in force and to those remembered.
 using OptionChange = std::function<void(ShowOptions&)>;
+
+// The transition choice as a number: -1 random, -2 fade, -3 none, 0..22 one
+// reveal. The menu keeps it in its items; the settings file spells it out.
+int TransitionCode(TransitionChoice choice);
+TransitionChoice TransitionFromCode(int code);
+
+// "random", "fade", "none" or "0".."22"; anything else gives nothing.
+bool ParseTransition(const std::string& text, TransitionChoice& choice);
+std::string TransitionText(TransitionChoice choice);
 
 }  // namespace kalivue

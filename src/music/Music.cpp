@@ -18,7 +18,7 @@ void Music::SetMark(bool checked) {
   if (ambiancesonore1_) ambiancesonore1_->setChecked(checked);
 }
 
-void Music::SetUpMusic(const std::vector<std::string>& soundFiles) {
+void Music::SetUpMusic(const std::vector<std::string>& soundFiles, bool play) {
   if (soundFiles.empty()) {
     if (ambiancesonore1_) ambiancesonore1_->setVisible(false);
     musicAvailable_ = false;
@@ -28,12 +28,12 @@ void Music::SetUpMusic(const std::vector<std::string>& soundFiles) {
   }
   if (ambiancesonore1_) ambiancesonore1_->setVisible(true);
   musicAvailable_ = true;
-  musicOn_ = true;
-  SetMark(true);
+  musicOn_ = play;
+  SetMark(play);
   if (setBmusEnabled_) setBmusEnabled_(true);
   player_.SetFileName(soundFiles.front());
   player_.Open();
-  player_.Play();
+  if (play) player_.Play();
 }
 
 void Music::ToggleMusic() {

@@ -37,8 +37,9 @@ class Music {
   // folder's sound list FS, in its order; the first entry is the track,
   // opened by its bare name against the current directory. Without an entry
   // the music is disabled for the run. A track that cannot be opened throws
-  // MediaError, leaving the music marked on.
-  void SetUpMusic(const std::vector<std::string>& soundFiles);
+  // MediaError, leaving the music marked on. With `play` false the track is
+  // opened but left silent, the music marked off, until it is toggled on.
+  void SetUpMusic(const std::vector<std::string>& soundFiles, bool play = true);
   // Pauses or resumes the track (menu item and bar button). Throws
   // NoTrackOpenError when the track failed to open.
   void ToggleMusic();

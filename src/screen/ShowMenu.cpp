@@ -6,7 +6,39 @@
 
 namespace kalivue {
 
-ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGroup(this)) {
+namespace {
+
+// The reveals by number, as the menu names them.
+constexpr const char* kRevealNames[] = {
+    "Carré rentrant",
+    "Carré sortant",
+    "Cercle rentrant",
+    "Cercle sortant",
+    "Balayage vers le haut",
+    "Balayage vers le bas",
+    "Balayage vers la droite",
+    "Balayage vers la gauche",
+    "Stores verticaux",
+    "Stores horizontaux",
+    "Damier horizontal",
+    "Damier vertical",
+    "Dissolution aléatoire",
+    "Ouverture verticale rentrante",
+    "Ouverture verticale sortante",
+    "Ouverture horizontale rentrante",
+    "Ouverture horizontale sortante",
+    "Bandes vers le bas à gauche",
+    "Bandes vers le haut à gauche",
+    "Bandes vers le bas à droite",
+    "Bandes vers le haut à droite",
+    "Barres aléatoires horizontales",
+    "Barres aléatoires verticales",
+};
+
+}  // namespace
+
+ShowMenu::ShowMenu(QWidget* parent)
+    : QMenu(parent), radioGroup_(new QActionGroup(this)), transitionGroup_(new QActionGroup(this)) {
   // Exclusive-optional draws radio bullets yet lets every item be unmarked.
   radioGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   auto radio = [this](const QString& caption) {
@@ -30,6 +62,27 @@ ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGrou
   Zoomautomatique1 = check(QStringLiteral("&Plein écran"));
   Infos1 = addAction(QStringLiteral("&Infos"));
   Quitter = radio(QStringLiteral("&Quitter"));
+  addSeparator();
+  Sousdossiers = check(QStringLiteral("&Sous-dossiers"));
+  Ordrealeatoire = check(QStringLiteral("Ordre a&léatoire"));
+  Sanssurveillance = check(QStringLiteral("Sa&ns surveillance"));
+  Ecran = addMenu(QStringLiteral("É&cran"));
+  Transitions = addMenu(QStringLiteral("&Transitions"));
+  auto transition = [this](const QString& caption, TransitionChoice choice) {
+    QAction* action = Transitions->addAction(caption);
+    action->setCheckable(true);
+    action->setData(TransitionCode(choice));
+    transitionGroup_->addAction(action);
+  };
+  transition(QStringLiteral("Aléatoires"), {TransitionMode::Random, 0});
+  transition(QStringLiteral("Fondu enchaîné"), {TransitionMode::Fade, 0});
+  transition(QStringLiteral("Aucune"), {TransitionMode::None, 0});
+  Transitions->addSeparator();
+  for (int number = 0; number < static_cast<int>(std::size(kRevealNames)); ++number)
+    transition(QString::fromUtf8(kRevealNames[number]), {TransitionMode::Reveal, number});
+  Fondflou = check(QStringLiteral("Fond &flou"));
+  Legende = check(QStringLiteral("Lé&gende"));
+  ShowOptionMarks(ShowOptions{});
   marks_[static_cast<int>(RadioItem::d10s)] = true;
   ShowMarks();
   // A click toggles a checkable radio item before anything else sees it;
@@ -37,7 +90,8 @@ ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGrou
   connect(radioGroup_, &QActionGroup::triggered, this, [this] { ShowMarks(); });
   // The two check items flip only through their handlers, which would
   // otherwise see the mark already flipped by the click.
-  for (QAction* item : {Ambiancesonore1, Zoomautomatique1})
+  for (QAction* item :
+       {Ambiancesonore1, Zoomautomatique1, Sousdossiers, Ordrealeatoire, Sanssurveillance, Fondflou, Legende})
     connect(item, &QAction::triggered, this, [item](bool checked) {
       const QSignalBlocker quiet(item);
       item->setChecked(!checked);
@@ -71,6 +125,21 @@ void ShowMenu::ShowMarks() {
     if (!IsMarked(item)) RadioAction(item)->setChecked(false);
   for (RadioItem item : {RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s, RadioItem::dm})
     if (IsMarked(item)) RadioAction(item)->setChecked(true);
+}
+
+void ShowMenu::ShowOptionMarks(const ShowOptions& options) {
+  Sousdossiers->setChecked(options.subfolders);
+  Ordrealeatoire->setChecked(options.shuffle);
+  Sanssurveillance->setChecked(options.unattended);
+  Fondflou->setChecked(options.fill == BackgroundFill::Blur);
+  Legende->setChecked(options.caption);
+  const int code = TransitionCode(options.transition);
+  for (QAction* item : transitionGroup_->actions()) item->setChecked(item->data().toInt() == code);
+}
+
+std::optional<TransitionChoice> ShowMenu::TransitionPicked(const QAction* picked) const {
+  if (!picked || picked->actionGroup() != transitionGroup_) return std::nullopt;
+  return TransitionFromCode(picked->data().toInt());
 }
 
 QAction* ShowMenu::Popup() { return ExecMenuOverShow(*this, parentWidget(), QPoint(0, 0)); }

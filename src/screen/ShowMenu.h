@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 
+#include "base/ShowOptions.h"
 #include "show/DelayTable.h"
 
 namespace kalivue {
@@ -34,12 +36,26 @@ class ShowMenu final : public QMenu, public DelayMarks {
   QAction* Zoomautomatique1;
   QAction* Infos1;
   QAction* Quitter;
+  // Beyond the first menu, below its items.
+  QAction* Sousdossiers;
+  QAction* Ordrealeatoire;
+  QAction* Sanssurveillance;
+  QMenu* Ecran;        // the screens, filled when the menu opens
+  QMenu* Transitions;  // radio items whose data() is a transition code
+  QAction* Fondflou;
+  QAction* Legende;
+
+  // The marks of the items beyond the first menu, from the options in force.
+  void ShowOptionMarks(const ShowOptions& options);
+  // The transition item picked, if `picked` is one.
+  std::optional<TransitionChoice> TransitionPicked(const QAction* picked) const;
 
  private:
   QAction* RadioAction(RadioItem item) const;
   void ShowMarks();
 
   QActionGroup* radioGroup_;
+  QActionGroup* transitionGroup_;
   std::array<bool, 5> marks_{};
 };
 

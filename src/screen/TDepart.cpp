@@ -44,8 +44,11 @@ ScreenSize CurrentScreenSize() {
 }  // namespace
 
 TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
-                 const std::string& firstPicture)
-    : timer1_(std::move(timerBackend)),
+                 const std::string& firstPicture, const ShowOptions& options,
+                 std::function<void(const OptionChange&)> remember)
+    : options_(options),
+      remember_(std::move(remember)),
+      timer1_(std::move(timerBackend)),
       fl_("*.bmp;*.gif;*.jpg"),
       fs_("*.wav;*.mid"),
       pop_(new ShowMenu(this)),
@@ -79,6 +82,9 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
     if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
   });
   FormCreate();
+  pop_->Zoomautomatique1->setChecked(options_.fullScreen);
+  pop_->ShowOptionMarks(options_);
+  ApplyOptions();
   StartAt(firstPicture);
   PrepareFirstSlide();
 
@@ -168,12 +174,12 @@ void TDepart::FirstPaintSteps() {
   // SoundFont of 150 MB) never keeps the screen from turning black. One that
   // cannot be opened is reported, and the pictures are shown all the same:
   // the music stays marked on and its toggles report that no track is open.
-  Guarded([this] { music_.SetUpMusic(fs_.Items()); });
+  Guarded([this] { music_.SetUpMusic(fs_.Items(), options_.music); });
 }
 
 void TDepart::BeginShow() {
   Guarded([this] {
-    pace_.TakeDefaultDelay();
+    pace_.TakeDefaultDelay(DelayItemFor(options_.delayInterval).value_or(kDefaultDelayItem));
     if (!pagePathError_.empty()) throw PageFileError(pagePathError_);
     sequencer_->StartShow(firstIndex_);
   });
@@ -296,6 +302,18 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Zoomautomatique1) Zoomautomatique1Click();
   else if (picked == pop_->Infos1) Infos1Click();
   else if (picked == pop_->Quitter) QuitterClick();
+  else if (picked == pop_->Sousdossiers) SousdossiersClick();
+  else if (picked == pop_->Ordrealeatoire) OrdrealeatoireClick();
+  else if (picked == pop_->Sanssurveillance) SanssurveillanceClick();
+  else if (picked == pop_->Fondflou) FondflouClick();
+  else if (picked == pop_->Legende) LegendeClick();
+  else if (const auto choice = pop_->TransitionPicked(picked)) TransitionsClick(*choice);
+}
+
+void TDepart::Choose(const OptionChange& change) {
+  change(options_);
+  pop_->ShowOptionMarks(options_);
+  if (remember_) remember_(change);
 }
 
 void TDepart::SetDelay(RadioItem item) {
@@ -303,6 +321,8 @@ void TDepart::SetDelay(RadioItem item) {
   EnsureForms();
   if (commandes_) commandes_->Close();
   pace_.ChooseDelay(item);
+  const int interval = *DelayIntervalOf(item);
+  Choose([interval](ShowOptions& options) { options.delayInterval = interval; });
 }
 
 void TDepart::d5sClick() { SetDelay(RadioItem::d5s); }
@@ -320,10 +340,69 @@ void TDepart::dmClick() {
 }
 
 void TDepart::Ambiancesonore1Click() {
-  Guarded([this] { music_.ToggleMusic(); });
+  Guarded([this] {
+    music_.ToggleMusic();
+    const bool on = state_.MusicOn;
+    Choose([on](ShowOptions& options) { options.music = on; });
+  });
 }
 
-void TDepart::Zoomautomatique1Click() { pop_->Zoomautomatique1->setChecked(!pop_->Zoomautomatique1->isChecked()); }
+void TDepart::Zoomautomatique1Click() {
+  const bool on = !pop_->Zoomautomatique1->isChecked();
+  pop_->Zoomautomatique1->setChecked(on);
+  Choose([on](ShowOptions& options) { options.fullScreen = on; });
+}
+
+void TDepart::SousdossiersClick() {
+  const bool on = !options_.subfolders;
+  Choose([on](ShowOptions& options) { options.subfolders = on; });
+  ApplySubfolders();
+}
+
+void TDepart::OrdrealeatoireClick() {
+  const bool on = !options_.shuffle;
+  Choose([on](ShowOptions& options) { options.shuffle = on; });
+  ApplyShuffle();
+}
+
+void TDepart::SanssurveillanceClick() {
+  const bool on = !options_.unattended;
+  Choose([on](ShowOptions& options) { options.unattended = on; });
+  ApplyUnattended();
+}
+
+void TDepart::FondflouClick() {
+  const BackgroundFill fill = options_.fill == BackgroundFill::Blur ? BackgroundFill::Black : BackgroundFill::Blur;
+  Choose([fill](ShowOptions& options) { options.fill = fill; });
+  ApplyFill();
+}
+
+void TDepart::LegendeClick() {
+  const bool on = !options_.caption;
+  Choose([on](ShowOptions& options) { options.caption = on; });
+  ApplyCaption();
+}
+
+void TDepart::TransitionsClick(TransitionChoice choice) {
+  Choose([choice](ShowOptions& options) { options.transition = choice; });
+  ApplyTransition();
+}
+
+void TDepart::ApplyOptions() {
+  ApplySubfolders();
+  ApplyShuffle();
+  ApplyUnattended();
+  ApplyTransition();
+  ApplyFill();
+  ApplyCaption();
+}
+
+void TDepart::ApplySubfolders() {}
+void TDepart::ApplyShuffle() {}
+void TDepart::ApplyUnattended() {}
+void TDepart::ApplyTransition() {}
+void TDepart::ApplyFill() {}
+void TDepart::ApplyCaption() {}
 
 void TDepart::Infos1Click() {
   EnsureForms();

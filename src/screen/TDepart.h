@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "base/ShowOptions.h"
 #include "music/MediaPlayer.h"
 #include "music/Music.h"
 #include "page/PageWriter.h"
@@ -40,9 +41,11 @@ class TDepart final : public QWidget {
   // Tests give a timer backend whose time they step, and may give the
   // player; by default it loads its engine when a track is opened. The show
   // starts at the picture `firstPicture` of its folder when FL lists it,
-  // else at the first.
+  // else at the first. `options` are the choices in force; `remember` is
+  // handed every choice made in the menu, to keep it for the next run.
   explicit TDepart(std::unique_ptr<TimerBackend> timerBackend = MakeQtTimerBackend(),
-                   std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {});
+                   std::unique_ptr<MediaPlayer> player = nullptr, const std::string& firstPicture = {},
+                   const ShowOptions& options = {}, std::function<void(const OptionChange&)> remember = nullptr);
   ~TDepart() override;
 
   // The control bar and the about box are made after the show screen, by
@@ -58,6 +61,10 @@ class TDepart final : public QWidget {
   ShowMenu& Pop() { return *pop_; }
   Sequencer& Show() { return *sequencer_; }
   Music& Ambiance() { return music_; }
+  const ShowOptions& Options() const { return options_; }
+
+  // A choice of the menu: applied to the options in force, and remembered.
+  void Choose(const OptionChange& change);
 
  public slots:
   void ChdClick();
@@ -70,6 +77,12 @@ class TDepart final : public QWidget {
   void Zoomautomatique1Click();
   void Infos1Click();
   void QuitterClick();
+  void SousdossiersClick();
+  void OrdrealeatoireClick();
+  void SanssurveillanceClick();
+  void FondflouClick();
+  void LegendeClick();
+  void TransitionsClick(TransitionChoice choice);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -95,7 +108,18 @@ class TDepart final : public QWidget {
   void SetDelay(RadioItem item);
   void EndShow();
   void PointerMoved();
+  // What each option beyond the first menu does to the running show: called
+  // once at the start with the options in force, then at each choice.
+  void ApplyOptions();
+  void ApplySubfolders();
+  void ApplyShuffle();
+  void ApplyUnattended();
+  void ApplyTransition();
+  void ApplyFill();
+  void ApplyCaption();
 
+  ShowOptions options_;
+  std::function<void(const OptionChange&)> remember_;
   ShowState state_;
   ShowTimer timer1_;
   FileList fl_;

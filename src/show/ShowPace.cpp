@@ -6,9 +6,10 @@ ShowPace::ShowPace(ShowTimer& timer1, DelayMarks& marks) : timer1_(timer1), mark
 
 void ShowPace::OnTick(std::function<void()> tick) { timer1_.OnTimer = std::move(tick); }
 
-void ShowPace::TakeDefaultDelay() {
-  autoDelay_ = *DelayIntervalOf(kDefaultDelayItem);
-  MarkOnly(marks_, kDefaultDelayItem);
+void ShowPace::TakeDefaultDelay(RadioItem item) {
+  if (!DelayIntervalOf(item)) item = kDefaultDelayItem;
+  autoDelay_ = *DelayIntervalOf(item);
+  MarkOnly(marks_, item);
 }
 
 void ShowPace::Start() {

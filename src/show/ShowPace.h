@@ -27,9 +27,9 @@ class ShowPace {
   // Who handles Timer1's ticks: the sequencer.
   void OnTick(std::function<void()> tick);
 
-  // The first paint: the default delay item marked, its interval the
-  // automatic delay.
-  void TakeDefaultDelay();
+  // The first paint: the default delay item (or the one remembered) marked,
+  // its interval the automatic delay.
+  void TakeDefaultDelay(RadioItem item = kDefaultDelayItem);
   // A start of the show: the automatic delay taken from the marked delay
   // item (kept when none is), then the timer on, the first tick 100 ms away.
   void Start();

@@ -108,6 +108,12 @@ TEST_F(CommandLineTest, MistakesGiveOneLine) {
       {{root_ + "/b.jpg/"}, "Not a directory"},
       {{""}, "the folder name is empty"},
       {{"-platform"}, "Missing value after '-platform'"},
+      {{"--transition", "23"}, "unknown transition '23'"},
+      {{"--transition", "Fade"}, "unknown transition 'Fade'"},
+      {{"--transition", "-1"}, "unknown transition '-1'"},
+      {{"--fill", "grey"}, "unknown fill 'grey'"},
+      {{"--screen", ""}, "the screen name is empty"},
+      {{"--screen"}, "Missing value after '--screen'"},
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -116,6 +122,36 @@ TEST_F(CommandLineTest, MistakesGiveOneLine) {
     EXPECT_NE(line.text.find(c.says), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find('\n'), line.text.size() - 1) << line.text;
   }
+}
+
+TEST_F(CommandLineTest, ShowOptionsWinOverTheRememberedOnesForTheRun) {
+  ShowOptions remembered;
+  remembered.shuffle = true;
+  remembered.screen = "HDMI-1";
+  remembered.delayInterval = 12000;
+  remembered.transition = {TransitionMode::Fade, 0};
+  // Nothing given: the remembered options stand.
+  EXPECT_EQ(WithCommandLine(remembered, Parse({root_})), remembered);
+
+  const CommandLine line = Parse(
+      {"--subfolders", "--unattended", "--caption", "--screen", "2", "--transition", "7", "--fill", "blur", root_});
+  ASSERT_EQ(line.action, Action::Show) << line.text;
+  EXPECT_EQ(line.folder, root_);
+  ShowOptions expected = remembered;
+  expected.subfolders = expected.unattended = expected.caption = true;
+  expected.screen = "2";
+  expected.transition = {TransitionMode::Reveal, 7};
+  expected.fill = BackgroundFill::Blur;
+  EXPECT_EQ(WithCommandLine(remembered, line), expected);
+
+  for (const auto& [text, choice] :
+       std::vector<std::pair<std::string, TransitionChoice>>{{"random", {}},
+                                                             {"fade", {TransitionMode::Fade, 0}},
+                                                             {"none", {TransitionMode::None, 0}},
+                                                             {"0", {TransitionMode::Reveal, 0}},
+                                                             {"22", {TransitionMode::Reveal, 22}}})
+    EXPECT_EQ(WithCommandLine(remembered, Parse({"--transition", text})).transition, choice) << text;
+  EXPECT_EQ(Parse({"--list-screens"}).action, Action::ListScreens);
 }
 
 TEST_F(CommandLineTest, AFolderThatCannotBeReadIsAMistake) {

@@ -46,16 +46,19 @@ as_nobody() {
   program_uid=$(id -u nobody)
 }
 
-# launch_kalivue FOLDER: the program in FOLDER, on a fresh screen.
+# launch_kalivue FOLDER [OPTION...]: the program in FOLDER, on a fresh
+# screen (one screen for the whole test: a second launch reuses it).
 launch_kalivue() {
-  start_xvfb "${SCREEN_SIZE:-1024x768}"
-  (cd "$1" && exec "${run_as[@]}" "$KALIVUE") >"$work/kalivue.log" 2>&1 &
+  local folder=$1
+  shift
+  [ -n "${XVFB_PID:-}" ] || start_xvfb "${SCREEN_SIZE:-1024x768}"
+  (cd "$folder" && exec "${run_as[@]}" "$KALIVUE" "$@") >"$work/kalivue.log" 2>&1 &
   kalivue_pid=$!
 }
 
-# start_kalivue FOLDER: launched, and its show started.
+# start_kalivue FOLDER [OPTION...]: launched, and its show started.
 start_kalivue() {
-  launch_kalivue "$1"
+  launch_kalivue "$@"
   wait_for 20 test -f "$page" || fail "no page file after start"
 }
 

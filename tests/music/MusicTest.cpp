@@ -61,6 +61,19 @@ TEST_F(MusicTest, SetUpOpensAndPlaysTheFirstSoundFile) {
   EXPECT_TRUE(state.MusicOn);
 }
 
+TEST_F(MusicTest, MusicRememberedOffOpensTheTrackSilentUntilToggledOn) {
+  music.SetUpMusic({"a.wav"}, false);
+  EXPECT_EQ(player.calls, (Calls{"FileName=a.wav", "Open"}));
+  EXPECT_TRUE(item.isVisible());
+  EXPECT_FALSE(item.isChecked());
+  EXPECT_TRUE(bmus.isEnabled());
+  EXPECT_FALSE(state.MusicOn);
+  music.ToggleMusic();
+  EXPECT_TRUE(state.MusicOn);
+  EXPECT_TRUE(item.isChecked());
+  EXPECT_EQ(player.calls.back(), "Play");
+}
+
 TEST_F(MusicTest, TogglingFlipsMusicOnAndTheMarkTogetherAndResumesThroughPlay) {
   music.SetUpMusic({"a.wav"});
   player.calls.clear();

@@ -48,7 +48,7 @@ class ShowScreen : public ::testing::Test {
   // paint done: the black page is up and the first tick 100 ms away.
   // With `lazyForms` the bar and the about box are left to the show screen
   // to make when it needs them, as the program does; formsMade_ counts.
-  void Start(int pictures, const char* soundFile = nullptr, bool lazyForms = false) {
+  void Start(int pictures, const char* soundFile = nullptr, bool lazyForms = false, const ShowOptions& options = {}) {
     const fs::path folder = root_ / "pictures";
     fs::create_directories(folder);
     // 2 x 2 bitmaps: enough for the page writer to measure.
@@ -57,7 +57,12 @@ class ShowScreen : public ::testing::Test {
                           fixtures::MakeBmp({.width = 2, .height = 2}));
     if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
-    depart_ = std::make_unique<TDepart>(clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>());
+    remembered_ = options;
+    depart_ = std::make_unique<TDepart>(clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>(), std::string(),
+                                        options, [this](const OptionChange& change) {
+                                          change(remembered_);
+                                          ++rememberings_;
+                                        });
     const auto makeForms = [this] {
       ++formsMade_;
       bar_ = std::make_unique<Tcommandes>(depart_->Pace(),
@@ -99,6 +104,8 @@ class ShowScreen : public ::testing::Test {
   std::unique_ptr<TFap> fap_;
   std::vector<QString> errors_;
   int formsMade_ = 0;
+  ShowOptions remembered_;
+  int rememberings_ = 0;
 };
 
 TEST_F(ShowScreen, FirstPaintMarksTheDefaultDelayAndStartsTheShow) {
@@ -245,6 +252,53 @@ TEST_F(ShowScreen, FullScreenItemFlipsItsMark) {
   EXPECT_TRUE(depart_->Pop().Zoomautomatique1->isChecked());
   depart_->Zoomautomatique1Click();
   EXPECT_FALSE(depart_->Pop().Zoomautomatique1->isChecked());
+}
+
+TEST_F(ShowScreen, RememberedChoicesAreInForceFromTheStart) {
+  ShowOptions options;
+  options.delayInterval = 12000;
+  options.fullScreen = options.shuffle = options.caption = true;
+  options.transition = {TransitionMode::Reveal, 4};
+  Start(2, nullptr, false, options);
+  EXPECT_TRUE(OnlyMarked(RadioItem::d15s));
+  EXPECT_EQ(depart_->Pace().AutoDelay(), 12000);
+  const ShowMenu& pop = depart_->Pop();
+  EXPECT_TRUE(pop.Zoomautomatique1->isChecked());
+  EXPECT_TRUE(pop.Ordrealeatoire->isChecked());
+  EXPECT_TRUE(pop.Legende->isChecked());
+  EXPECT_FALSE(pop.Sousdossiers->isChecked());
+  EXPECT_FALSE(pop.Fondflou->isChecked());
+  for (const QAction* item : pop.Transitions->actions())
+    EXPECT_EQ(item->isChecked(), item->data() == QVariant(4)) << item->text().toStdString();
+  clock_.Advance(100);
+  EXPECT_EQ(depart_->Timer1().Interval(), 12000);
+  EXPECT_EQ(rememberings_, 0);  // starting changes nothing that is kept
+}
+
+TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
+  Start(2);
+  depart_->d20sClick();
+  depart_->Zoomautomatique1Click();
+  depart_->SousdossiersClick();
+  depart_->OrdrealeatoireClick();
+  depart_->SanssurveillanceClick();
+  depart_->FondflouClick();
+  depart_->LegendeClick();
+  depart_->TransitionsClick({TransitionMode::Fade, 0});
+  ShowOptions expected;
+  expected.delayInterval = 17000;
+  expected.fullScreen = expected.subfolders = expected.shuffle = expected.unattended = expected.caption = true;
+  expected.transition = {TransitionMode::Fade, 0};
+  expected.fill = BackgroundFill::Blur;
+  EXPECT_EQ(remembered_, expected);
+  EXPECT_EQ(depart_->Options(), expected);
+  EXPECT_TRUE(depart_->Pop().Sanssurveillance->isChecked());
+  depart_->SanssurveillanceClick();
+  EXPECT_FALSE(remembered_.unattended);
+  EXPECT_FALSE(depart_->Pop().Sanssurveillance->isChecked());
+  // Manual mode is a way of showing, not a delay to keep.
+  InManualMode([&] { bar_->AutoClick(); });
+  EXPECT_EQ(remembered_.delayInterval, 17000);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "base/ShowOptions.h"
+
+#include <charconv>
+
+namespace kalivue {
+
+namespace {
+constexpr int kRevealCount = 23;
+}
+
+int TransitionCode(TransitionChoice choice) {
+  switch (choice.mode) {
+    case TransitionMode::Random: return -1;
+    case TransitionMode::Fade: return -2;
+    case TransitionMode::None: return -3;
+    case TransitionMode::Reveal: return choice.reveal;
+  }
+  return -1;
+}
+
+TransitionChoice TransitionFromCode(int code) {
+  if (code >= 0 && code < kRevealCount) return {TransitionMode::Reveal, code};
+  if (code == -2) return {TransitionMode::Fade, 0};
+  if (code == -3) return {TransitionMode::None, 0};
+  return {};
+}
+
+bool ParseTransition(const std::string& text, TransitionChoice& choice) {
+  if (text == "random") {
+    choice = {};
+  } else if (text == "fade") {
+    choice = {TransitionMode::Fade, 0};
+  } else if (text == "none") {
+    choice = {TransitionMode::None, 0};
+  } else {
+    int number = -1;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end || number < 0 || number >= kRevealCount) return false;
+    choice = {TransitionMode::Reveal, number};
+  }
+  return true;
+}
+
+std::string TransitionText(TransitionChoice choice) {
+  switch (choice.mode) {
+    case TransitionMode::Random: return "random";
+    case TransitionMode::Fade: return "fade";
+    case TransitionMode::None: return "none";
+    case TransitionMode::Reveal: return std::to_string(choice.reveal);
+  }
+  return "random";
+}
+
+}  // namespace kalivue

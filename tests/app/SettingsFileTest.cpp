@@ -1,0 +1,135 @@
+#include "app/SettingsFile.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace kalivue {
+namespace {
+
+std::string Slurp(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& text) {
+    std::ofstream(path_.toStdString(), std::ios::binary | std::ios::trunc) << text;
+  }
+
+  QTemporaryDir dir_;
+  QString path_ = dir_.path() + "/kalivue/kalivue.conf";
+  std::string warning_;
+};
+
+TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
+  // No file: the first show's choices, and nothing to say.
+  EXPECT_EQ(ReadSettings(path_, warning_), ShowOptions{});
+  EXPECT_EQ(warning_, "");
+
+  ShowOptions chosen;
+  chosen.delayInterval = 17000;
+  chosen.music = false;
+  chosen.fullScreen = chosen.subfolders = chosen.shuffle = chosen.unattended = chosen.caption = true;
+  chosen.screen = "HDMI-1";
+  chosen.transition = {TransitionMode::Reveal, 12};
+  chosen.fill = BackgroundFill::Blur;
+  ASSERT_TRUE(WriteSettings(path_, chosen, warning_)) << warning_;
+  EXPECT_EQ(ReadSettings(path_, warning_), chosen);
+  EXPECT_EQ(warning_, "");
+  for (TransitionChoice transition :
+       {TransitionChoice{}, TransitionChoice{TransitionMode::Fade, 0}, TransitionChoice{TransitionMode::None, 0}}) {
+    chosen.transition = transition;
+    ASSERT_TRUE(WriteSettings(path_, chosen, warning_));
+    EXPECT_EQ(ReadSettings(path_, warning_).transition, transition) << TransitionText(transition);
+  }
+}
+
+TEST_F(SettingsFileTest, ADamagedFileGivesTheDefaultsAndOneLine) {
+  ASSERT_TRUE(WriteSettings(path_, ShowOptions{}, warning_));
+  const std::string cases[] = {
+      "[show]\ndelay=5\n",  // not an interval of the menu
+      "[show]\ndelay=seven\n",
+      "[show]\nshuffle=maybe\n",
+      "[show]\ntransition=23\n",
+      "[show]\nfill=grey\n",
+      "[show]\ncaption=true\nmusic=2\n",
+      std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe[show\n=", 20),  // not text at all
+  };
+  for (const std::string& text : cases) {
+    Write(text);
+    EXPECT_EQ(ReadSettings(path_, warning_), ShowOptions{}) << text;
+    EXPECT_NE(warning_, "") << text;
+    EXPECT_EQ(warning_.find('\n'), std::string::npos) << warning_;
+  }
+  // A file of other keys, or of one valid key, is no damage.
+  Write("[show]\nshuffle=true\n[elsewhere]\nx=1\n");
+  EXPECT_TRUE(ReadSettings(path_, warning_).shuffle);
+  EXPECT_EQ(warning_, "");
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadGivesTheDefaults) {
+  ShowOptions shuffled;
+  shuffled.shuffle = true;
+  ASSERT_TRUE(WriteSettings(path_, shuffled, warning_));
+  if (geteuid() != 0) {
+    chmod(path_.toLocal8Bit().constData(), 0);
+    EXPECT_EQ(ReadSettings(path_, warning_), ShowOptions{});
+    EXPECT_NE(warning_, "");
+    chmod(path_.toLocal8Bit().constData(), 0600);
+  }
+  // A folder where the file should be: read as nothing, and never replaced.
+  const QString folder = dir_.path() + "/folder.conf";
+  ASSERT_EQ(mkdir(folder.toLocal8Bit().constData(), 0700), 0);
+  EXPECT_EQ(ReadSettings(folder, warning_), ShowOptions{});
+  EXPECT_NE(warning_, "");
+  EXPECT_FALSE(WriteSettings(folder, ShowOptions{}, warning_));
+  EXPECT_NE(warning_, "");
+}
+
+TEST_F(SettingsFileTest, AFailedWriteKeepsThePreviousFile) {
+  ShowOptions before;
+  before.caption = true;
+  ASSERT_TRUE(WriteSettings(path_, before, warning_));
+  const std::string kept = Slurp(path_);
+  // A disk that fills up half-way through the write (root too is bound by
+  // the file size limit).
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const struct rlimit small { 40, limit.rlim_max };
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool written = WriteSettings(path_, ShowOptions{}, warning_);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(written);
+  EXPECT_NE(warning_, "");
+  EXPECT_EQ(Slurp(path_), kept);
+  EXPECT_TRUE(ReadSettings(path_, warning_).caption);
+}
+
+TEST_F(SettingsFileTest, AWriteReplacesADamagedFileWhole) {
+  QDir().mkpath(dir_.path() + "/kalivue");
+  Write("[show]\nshuffle=maybe\nstray line\n");
+  ShowOptions chosen;
+  chosen.unattended = true;
+  ASSERT_TRUE(WriteSettings(path_, chosen, warning_)) << warning_;
+  EXPECT_EQ(ReadSettings(path_, warning_), chosen);
+  EXPECT_EQ(warning_, "");
+  EXPECT_EQ(Slurp(path_).find("maybe"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalivue
