@@ -22,6 +22,7 @@
 #include "base/OverShow.h"
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
+#include "page/Caption.h"
 #include "view/PageView.h"
 
 namespace kalivue {
@@ -400,9 +401,21 @@ void TDepart::ApplyOptions() {
 void TDepart::ApplySubfolders() {}
 void TDepart::ApplyShuffle() {}
 void TDepart::ApplyUnattended() {}
-void TDepart::ApplyTransition() {}
-void TDepart::ApplyFill() {}
-void TDepart::ApplyCaption() {}
+void TDepart::ApplyTransition() { writer_->SetTransition(options_.transition); }
+
+void TDepart::ApplyFill() { wb_->SetBlurFill(options_.fill == BackgroundFill::Blur); }
+
+void TDepart::ApplyCaption() {
+  wb_->ShowCaptions(options_.caption);
+  if (!options_.caption) {
+    writer_->SetCaption(nullptr);
+    return;
+  }
+  // The desktop's language is Qt's default locale, set by the program's entry.
+  writer_->SetCaption([this](const std::string& picturePath, DateTaken taken) {
+    return CaptionText(taken, picturePath, state_.ShowFolder, QLocale());
+  });
+}
 
 void TDepart::Infos1Click() {
   EnsureForms();

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegion>
@@ -105,6 +106,13 @@ QSize PageView::DeviceSize(int width, int height) const {
     h = std::max(1.0, std::floor(h * shrink));
   }
   return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+void PageView::ShowCaptions(bool on) {
+  if (on) return;
+  update(caption_.Area());
+  shown_.caption.clear();
+  caption_.Set(QString(), size());
 }
 
 QSize PageView::BackdropSize(int width, int height) const {
@@ -377,8 +385,21 @@ void PageView::paintEvent(QPaintEvent* event) {
 }
 
 void PageView::PaintBlend(QPainter& painter, const QRect& area) {
-  // Blended straight into the scratch frame, only where the paint asks.
   Transition& t = *transition_;
+  // On screen, the window's pixels are an image in memory (Qt's raster
+  // backing store): blended straight into it, a frame costs one pass over
+  // the screen instead of two.
+  QPaintDevice* target = painter.device() == this ? painter.paintEngine()->paintDevice() : nullptr;
+  if (target != nullptr && target->devType() == QInternal::Image) {
+    QImage& window = *static_cast<QImage*>(target);
+    const QPointF corner = QPointF(mapTo(this->window(), QPoint(0, 0))) * devicePixelRatioF();
+    if (window.depth() == 32 && corner == corner.toPoint() &&
+        QRect(QPoint(0, 0), window.size()).contains(area.translated(corner.toPoint()))) {
+      BlendFrames(t.from, t.to, t.shown, area, window, area.topLeft() + corner.toPoint());
+      return;
+    }
+  }
+  // Elsewhere (a grab), through the scratch frame, only where asked.
   if (composed_.size() != t.to.size()) composed_ = TakeFrame();
   BlendFrames(t.from, t.to, t.shown, area, composed_);
   t.composed = -1.0;

@@ -64,6 +64,8 @@ class PageView : public QWidget, public SlideView {
   // Pictures from the next page on show on their blurred backdrop (true) or
   // on black.
   void SetBlurFill(bool on) { blurFill_ = on; }
+  // Off takes the caption on screen away at once; pages bring theirs.
+  void ShowCaptions(bool on);
 
   bool IsLoading() const { return pending_.has_value(); }
   bool InTransition() const { return transition_.has_value(); }

@@ -489,14 +489,15 @@ void Subtract(const RevealMask& now, const RevealMask& before, RevealMask& out) 
 
 std::span<const TransitionKind> TransitionKinds() { return kKinds; }
 
-void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out) {
-  const QRect part = area & QRect(QPoint(0, 0), from.size()) & QRect(QPoint(0, 0), out.size());
+void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out, QPoint at) {
+  const QPoint shift = at - area.topLeft();
+  const QRect part = area & QRect(QPoint(0, 0), from.size()) & QRect(-shift, out.size());
   if (part.isEmpty() || from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || out.depth() != 32) return;
   const auto weight = static_cast<std::uint32_t>(std::lround(std::clamp(progress, 0.0, 1.0) * 256.0));
   for (int y = part.top(); y <= part.bottom(); ++y) {
     const auto* f = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y)) + part.left();
     const auto* t = reinterpret_cast<const std::uint32_t*>(to.constScanLine(y)) + part.left();
-    auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y)) + part.left();
+    auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y + shift.y())) + part.left() + shift.x();
     BlendRow(f, t, o, part.width(), weight);
   }
 }

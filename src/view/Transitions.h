@@ -48,9 +48,13 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
                       RevealMask& mask);
 
 // Writes into `out` the part `area` of the cross-fade from `from` to `to` at
-// `progress`, at the same place; the three images must be 32 bits per pixel,
-// `from` and `to` of one size covering `area`, `out` covering it too.
-void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out);
+// `progress`, with its top-left corner at `at` (by default where it stands);
+// the three images must be 32 bits per pixel and `from` and `to` of one
+// size. What falls outside an image is left out.
+void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out, QPoint at);
+inline void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out) {
+  BlendFrames(from, to, progress, area, out, area.topLeft());
+}
 
 // The same, returning a new frame.
 QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
