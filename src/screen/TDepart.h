@@ -24,7 +24,9 @@
 
 namespace kalivue {
 
+class MprisAdapter;
 class PageView;
+class PauseMark;
 class Tcommandes;
 class TFap;
 
@@ -83,6 +85,9 @@ class TDepart final : public QWidget {
   void FondflouClick();
   void LegendeClick();
   void TransitionsClick(TransitionChoice choice);
+  // Space, and a remote's play and pause: the automatic show paused or
+  // going on again.
+  void TogglePause();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -117,6 +122,8 @@ class TDepart final : public QWidget {
   void ApplyTransition();
   void ApplyFill();
   void ApplyCaption();
+  void SetPaused(bool paused);
+  void ShowingPicture();
 
   ShowOptions options_;
   std::function<void(const OptionChange&)> remember_;
@@ -133,6 +140,8 @@ class TDepart final : public QWidget {
   QWidget* trait_;
   QWidget* cache_;
   PageView* wb_;
+  PauseMark* pauseMark_;
+  MprisAdapter* mpris_;
   std::unique_ptr<MediaPlayer> mp_;
   Music music_;
   std::unique_ptr<Sequencer> sequencer_;
