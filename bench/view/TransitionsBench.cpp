@@ -7,8 +7,8 @@
 //                    region) copied to a window-sized image as the view's
 //                    paint copies it to the window;
 //   FromScratch/...  every frame made whole by RenderTransition.
-// View/23_fade/... is the cross-fade as the view paints it: every frame
-// blended whole and copied whole.
+// View/23_fade/... is the cross-fade as the view paints it on screen: every
+// frame blended whole, straight into the window-sized image.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -75,20 +75,18 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     if (kind == kalivue::kFadeKind) {
-      // As the view paints the fade: the whole frame blended into its
-      // scratch frame, then copied to the window.
-      if (out.size() != size) out = QImage(size, QImage::Format_RGB32);
-      kalivue::BlendFrames(from, to, progress, out.rect(), out);
+      // As the view paints the fade on screen: the whole frame blended
+      // straight into the window's image; nothing else to copy.
+      kalivue::BlendFrames(from, to, progress, window.rect(), window);
     } else if (way != Way::FromScratch && step > 0) {
       AdvanceTransition(to, kind, since, progress, seed, out, mask);
     } else {
       RenderTransition(from, to, kind, progress, seed, out, mask);
     }
-    if (way != Way::FromScratch) {
+    if (way != Way::FromScratch && kind != kalivue::kFadeKind) {
       const double copyStart = ThreadCpuMs();
       const int mostRects = MostRepaintRects(way == Way::ViewWayland ? "wayland" : "xcb");
-      const QRegion changed =
-          step > 0 && kind != kalivue::kFadeKind ? RepaintRegion(mask, 1.0, mostRects) : QRegion(out.rect());
+      const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0, mostRects) : QRegion(out.rect());
       QPainter painter(&window);
       PaintEachArea(painter, changed, [&](const QRect& area) { painter.drawImage(area.topLeft(), out, area); });
       copy.push_back(ThreadCpuMs() - copyStart);
