@@ -24,7 +24,10 @@ void CaptionOverlay::Set(const QString& text, QSize viewSize) {
   font_.setPixelSize(pixels);
   const QFontMetrics metrics(font_);
   const int padX = pixels * 2 / 3, padY = pixels / 4, margin = pixels;
-  const int width = std::min(metrics.horizontalAdvance(text_) + 2 * padX, viewSize.width() - 2 * margin);
+  // The advance leaves out the last glyph's overhang and rounds: a little
+  // more, or the text would be cut short by its own width.
+  const int textWidth = metrics.horizontalAdvance(text_) + std::max(2, pixels / 4);
+  const int width = std::min(textWidth + 2 * padX, viewSize.width() - 2 * margin);
   const int height = metrics.height() + 2 * padY;
   area_ = QRect(margin, viewSize.height() - margin - height, std::max(0, width), height);
   textArea_ = area_.adjusted(padX, padY, -padX, -padY);
