@@ -285,12 +285,9 @@ void PageView::RecycleFrame(QImage&& frame) {
 
 QImage PageView::FrameOf(const Shown& shown) {
   QImage frame = TakeFrame();
+  if (shown.backdrop.size() != frame.size()) frame.fill(Qt::black);
   QPainter painter(&frame);
-  if (shown.backdrop.size() == frame.size()) {
-    painter.drawImage(QPoint(0, 0), shown.backdrop);
-  } else {
-    frame.fill(Qt::black);
-  }
+  if (!frame.isNull() && shown.backdrop.size() == frame.size()) painter.drawImage(QPoint(0, 0), shown.backdrop);
   DrawPicture(painter, shown);
   return frame;
 }
