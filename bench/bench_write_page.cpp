@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PictureFixtures.h"
+#include "page/Caption.h"
 #include "page/PageWriter.h"
 
 namespace {
@@ -65,7 +66,7 @@ void CatOnce(benchmark::State& state, const std::string& path) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-void WriteOnePage(benchmark::State& state, const std::string& picture, const std::string& page) {
+void WriteOnePage(benchmark::State& state, const std::string& picture, const std::string& page, bool caption) {
   bool busy = false;
   PageFile file;
   PictureHolder holder;
@@ -75,6 +76,13 @@ void WriteOnePage(benchmark::State& state, const std::string& picture, const std
         return ScreenSize{1920, 1080};
       },
       [] { return false; });
+  // The caption as the show makes it: the day from the header just read.
+  const std::string folder = std::filesystem::path(picture).parent_path().string() + "/";
+  if (caption) {
+    writer.SetCaption([&folder](const std::string& path, DateTaken taken) {
+      return CaptionText(taken, path, folder, QLocale(QLocale::French, QLocale::France));
+    });
+  }
   for (auto _ : state) writer.WritePage(picture, true);
   state.counters["width"] = holder.Width();
 }
@@ -95,17 +103,22 @@ int main(int argc, char** argv) {
   std::vector<std::string> pictures;
   for (const Size& size : kSizes) {
     const std::string stem = folder + "/" + size.name;
-    fixtures::WriteFile(
-        stem + ".jpg",
-        fixtures::MakeJpeg(
-            {.width = size.width, .height = size.height, .quality = 85, .noise = true, .metadataBytes = 60000}));
+    fixtures::WriteFile(stem + ".jpg",
+                        fixtures::MakeJpeg({.width = size.width,
+                                            .height = size.height,
+                                            .quality = 85,
+                                            .noise = true,
+                                            .metadataBytes = 60000,
+                                            .exif = fixtures::MakeExif({.dateTaken = "2023:07:14 18:30:05"})}));
     fixtures::WriteFile(stem + ".gif",
                         fixtures::MakeGif({.screenWidth = size.width, .screenHeight = size.height, .noise = true}));
     fixtures::WriteFile(stem + ".bmp", fixtures::MakeBmp({.width = size.width, .height = size.height}));
     for (const char* extension : {".jpg", ".gif", ".bmp"}) {
       const std::string path = stem + extension;
       const std::string label = std::string(extension + 1) + "/" + size.name;
-      benchmark::RegisterBenchmark(("WritePage/" + label).c_str(), WriteOnePage, path, page)->UseRealTime();
+      benchmark::RegisterBenchmark(("WritePage/" + label).c_str(), WriteOnePage, path, page, false)->UseRealTime();
+      benchmark::RegisterBenchmark(("WritePageCaption/" + label).c_str(), WriteOnePage, path, page, true)
+          ->UseRealTime();
       benchmark::RegisterBenchmark(("ReadFile/" + label).c_str(), ReadOnce, path)->UseRealTime();
       benchmark::RegisterBenchmark(("Cat/" + label).c_str(), CatOnce, path)->UseRealTime();
       std::cerr << label << ": " << std::filesystem::file_size(path) << " bytes\n";

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   WriteFile(root / "jpeg/oriented", MakeJpeg({.width = 8, .height = 16, .exif = MakeExif({.value = 6})}));
   WriteFile(root / "exif/intel", MakeExif({.value = 6}));
   WriteFile(root / "exif/motorola", MakeExif({.bigEndian = true, .value = 8}));
+  WriteFile(root / "exif/dated", MakeExif({.bigEndian = true, .dateTaken = "2023:07:14 18:30:05"}));
   WriteFile(root / "jpeg/grey-progressive",
             MakeJpeg({.width = 9, .height = 3, .colours = fixtures::JpegColours::kGrey, .progressive = true}));
 

@@ -1,5 +1,6 @@
 // Presented frames per transition in a real window: a full-screen page view
-// plays one transition of every kind between two pictures while a large
+// plays one transition of every kind (the 23 reveals, then the cross-fade,
+// 23) between two pictures while a large
 // picture is decoded ahead, and counts the frames it painted during each
 // (from the KALIVUE_FRAME_LOG lines marked "T").
 //
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   int before = CountTransitionFrames(log);
   // A second argument plays that kind alone (to profile it).
   const int only = argc > 2 ? std::atoi(argv[2]) : -1;
-  for (int kind = 0; kind < kalivue::kTransitionKindCount; ++kind) {
+  for (int kind = 0; kind <= kalivue::kFadeKind; ++kind) {
     if (only >= 0 && kind != only) continue;
     view.SetTransitionKind(kind);
     navigate(kind % 2 == 0 ? "b.jpg" : "a.jpg");
@@ -103,9 +104,9 @@ int main(int argc, char** argv) {
     const int now = CountTransitionFrames(log);
     frames.push_back(now - before);
     const double cpu = UiCpuMs() - cpuStart;
-    std::printf("%2d %-24s %4d frames in %lld ms, UI thread CPU %.2f ms a frame\n", kind,
-                kalivue::TransitionKinds()[static_cast<size_t>(kind)].name, now - before,
-                static_cast<long long>(clock.elapsed()), now > before ? cpu / (now - before) : 0.0);
+    std::printf("%2d %-24s %4d frames in %lld ms, UI thread CPU %.2f ms a frame, %.0f ms in all\n", kind,
+                kind == kalivue::kFadeKind ? "cross-fade" : kalivue::TransitionKinds()[static_cast<size_t>(kind)].name,
+                now - before, static_cast<long long>(clock.elapsed()), now > before ? cpu / (now - before) : 0.0, cpu);
     std::fflush(stdout);
     before = now;
   }

@@ -7,6 +7,8 @@
 //                    region) copied to a window-sized image as the view's
 //                    paint copies it to the window;
 //   FromScratch/...  every frame made whole by RenderTransition.
+// View/23_fade/... is the cross-fade as the view paints it on screen: every
+// frame blended whole, straight into the window-sized image.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -72,12 +74,16 @@ void RenderFrames(benchmark::State& state, int kind, QSize size, Way way) {
     const double progress = (step + 0.5) / kSteps;
     const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
-    if (way != Way::FromScratch && step > 0) {
+    if (kind == kalivue::kFadeKind) {
+      // As the view paints the fade on screen: the whole frame blended
+      // straight into the window's image; nothing else to copy.
+      kalivue::BlendFrames(from, to, progress, window.rect(), window);
+    } else if (way != Way::FromScratch && step > 0) {
       AdvanceTransition(to, kind, since, progress, seed, out, mask);
     } else {
       RenderTransition(from, to, kind, progress, seed, out, mask);
     }
-    if (way != Way::FromScratch) {
+    if (way != Way::FromScratch && kind != kalivue::kFadeKind) {
       const double copyStart = ThreadCpuMs();
       const int mostRects = MostRepaintRects(way == Way::ViewWayland ? "wayland" : "xcb");
       const QRegion changed = step > 0 ? RepaintRegion(mask, 1.0, mostRects) : QRegion(out.rect());
@@ -124,6 +130,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kSteps * 4);
       }
+      if (way != Way::View) continue;
+      const std::string name = "View/23_fade/" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      benchmark::RegisterBenchmark(
+          name.c_str(), [size](benchmark::State& state) { RenderFrames(state, kalivue::kFadeKind, size, Way::View); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(kSteps * 4);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -34,11 +34,16 @@ RegularFile RegularFile::Open(const std::string& path, int flags, mode_t mode) {
   }
   file.fd_ = fd;
   file.size_ = static_cast<std::uint64_t>(st.st_size);
+  file.modified_ = static_cast<std::int64_t>(st.st_mtim.tv_sec);
   return file;
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), openFailed_(other.openFailed_), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      openFailed_(other.openFailed_),
+      size_(other.size_),
+      modified_(other.modified_) {}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
   if (this != &other) {
@@ -47,6 +52,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     error_ = other.error_;
     openFailed_ = other.openFailed_;
     size_ = other.size_;
+    modified_ = other.modified_;
   }
   return *this;
 }

@@ -37,6 +37,8 @@ class RegularFile {
   int Descriptor() const { return fd_; }
   // The size when it was opened.
   std::uint64_t Size() const { return size_; }
+  // Its modification time when it was opened, in seconds since 1970.
+  std::int64_t Modified() const { return modified_; }
   // Reads up to `n` bytes, retrying when a signal interrupts; -1 with errno
   // on an error, 0 at the end.
   ssize_t Read(void* into, std::size_t n) const;
@@ -48,6 +50,7 @@ class RegularFile {
   int error_ = 0;
   bool openFailed_ = false;
   std::uint64_t size_ = 0;
+  std::int64_t modified_ = 0;
 };
 
 }  // namespace kalivue

@@ -14,8 +14,16 @@ inline constexpr std::string_view kHead[] = {
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">",
 };
 
+// The page-enter line: a reveal picked at random among the 23 (the show's
+// own), one reveal (its number in place of 23), or the cross-fade.
 inline constexpr std::string_view kTransition =
     "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=23)\">";
+inline constexpr std::string_view kRevealOpen =
+    "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=";
+inline constexpr std::string_view kRevealClose = ")\">";
+inline constexpr int kRandomReveal = 23;
+inline constexpr std::string_view kBlendTransition =
+    "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=2)\">";
 
 inline constexpr std::string_view kScript[] = {
     "<script language=\"JavaScript\" type=\"text/javascript\">",
@@ -92,6 +100,11 @@ inline constexpr std::string_view kImageOpen = "<div align=\"center\"><img src=\
 inline constexpr std::string_view kImageWidth = "\" width=\"";
 inline constexpr std::string_view kImageHeight = "\" height=\"";
 inline constexpr std::string_view kImageClose = "\"></div>";
+
+// The caption's line, after the picture's when the caption is on; the text
+// between is EscapeCaption's (Caption.h).
+inline constexpr std::string_view kCaptionOpen = "<div id=\"Legende\">";
+inline constexpr std::string_view kCaptionClose = "</div>";
 
 // A file name's bytes as they stand in the src attribute; see PageLines.cpp.
 std::string EscapePicturePath(std::string_view path);

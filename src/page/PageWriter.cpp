@@ -2,9 +2,26 @@
 
 #include <utility>
 
+#include "page/Caption.h"
 #include "page/PageLines.h"
 
 namespace kalivue {
+namespace {
+
+std::string PageEnterLine(TransitionChoice choice) {
+  using namespace pagelines;
+  switch (choice.mode) {
+    case TransitionMode::Random: return std::string(kTransition);
+    case TransitionMode::Fade: return std::string(kBlendTransition);
+    case TransitionMode::None: return {};
+    case TransitionMode::Reveal:
+      if (choice.reveal < 0 || choice.reveal >= kRandomReveal) return std::string(kTransition);
+      return std::string(kRevealOpen).append(std::to_string(choice.reveal)).append(kRevealClose);
+  }
+  return std::string(kTransition);
+}
+
+}  // namespace
 
 PageWriter::PageWriter(bool& pageBusy, PageFile& pageFile, PictureHolder& holder, std::string pagePath,
                        std::function<ScreenSize()> screen, std::function<bool()> fullScreen)
@@ -21,17 +38,20 @@ void PageWriter::WritePage(const std::string& picturePath, bool withTransition) 
   try {
     const bool hasPicture = !picturePath.empty();
     Placement place;
+    std::string caption;
     // Measured before the file is opened: a picture that fails leaves the
     // previous page on disk as it was.
     if (hasPicture) {
       holder_.LoadFromFile(picturePath);
       const ScreenSize screen = screen_();
       place = FitPicture(holder_.Width(), holder_.Height(), screen.width, screen.height, fullScreen_());
+      if (caption_) caption = caption_(picturePath, holder_.Taken());
     }
+    const std::string enter = hasPicture && withTransition ? PageEnterLine(transition_) : std::string();
 
     pageFile_.Create(pagePath_);
     for (std::string_view line : kHead) pageFile_.WriteLine(line);
-    if (hasPicture && withTransition) pageFile_.WriteLine(kTransition);
+    if (!enter.empty()) pageFile_.WriteLine(enter);
     for (std::string_view line : kScript) pageFile_.WriteLine(line);
     if (hasPicture) {
       const std::string width = std::to_string(place.width);
@@ -45,6 +65,9 @@ void PageWriter::WritePage(const std::string& picturePath, bool withTransition) 
       image.append(kImageOpen).append(EscapePicturePath(picturePath));
       image.append(kImageWidth).append(width).append(kImageHeight).append(height).append(kImageClose);
       pageFile_.WriteLine(image);
+      if (!caption.empty()) {
+        pageFile_.WriteLine(std::string(kCaptionOpen).append(EscapeCaption(caption)).append(kCaptionClose));
+      }
     }
     for (std::string_view line : kTail) pageFile_.WriteLine(line);
     pageFile_.Close();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "base/ShowOptions.h"
 #include "page/Fitting.h"
 #include "page/PageFile.h"
 #include "pictures/PictureHolder.h"
@@ -26,6 +27,14 @@ class PageWriter {
   // clear and the page file closed on every way out.
   void WritePage(const std::string& picturePath, bool withTransition);
 
+  // How automatic changes come in: the page-enter line of a page written
+  // with its transition (none for TransitionMode::None).
+  void SetTransition(TransitionChoice choice) { transition_ = choice; }
+  // The caption of each picture from its path and the day it was taken
+  // (UTF-8; empty for none); no function, no caption line.
+  using CaptionMaker = std::function<std::string(const std::string& picturePath, DateTaken taken)>;
+  void SetCaption(CaptionMaker caption) { caption_ = std::move(caption); }
+
   // Where `picturePath` would stand if it were the next slide; for prefetching.
   Placement Fit(const std::string& picturePath) const;
 
@@ -38,6 +47,8 @@ class PageWriter {
   std::string pagePath_;
   std::function<ScreenSize()> screen_;
   std::function<bool()> fullScreen_;
+  TransitionChoice transition_;
+  CaptionMaker caption_;
 };
 
 }  // namespace kalivue

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "page/Caption.h"
 #include "page/PageLines.h"
 
 namespace kalivue {
@@ -67,16 +68,39 @@ std::optional<std::string> ParseImage(std::string_view line) {
   return std::nullopt;
 }
 
+std::string ParseCaption(std::string_view line) {
+  using namespace pagelines;
+  if (!Take(line, kCaptionOpen) || !line.ends_with(kCaptionClose)) return {};
+  line.remove_suffix(kCaptionClose.size());
+  return UnescapeCaption(line);
+}
+
+// The page-enter line, whichever it is.
+bool ParsePageEnter(std::string_view line, SlidePage& page) {
+  using namespace pagelines;
+  if (line == kBlendTransition) {
+    page.transition = true;
+    page.blend = true;
+    return true;
+  }
+  int reveal = 0;
+  if (Take(line, kRevealOpen) && TakeNumber(line, reveal) && Take(line, kRevealClose) && line.empty() && reveal >= 0 &&
+      reveal <= kRandomReveal) {
+    page.transition = true;
+    page.blend = false;
+    page.reveal = reveal;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SlidePage ParseSlidePage(std::string_view bytes) {
   SlidePage page;
   const std::vector<std::string_view> lines = SplitLines(bytes);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == pagelines::kTransition) {
-      page.transition = true;
-      continue;
-    }
+    if (ParsePageEnter(lines[i], page)) continue;
     if (!lines[i].starts_with(pagelines::kLayerOpen)) continue;
     const auto placement = ParseLayer(lines[i]);
     if (!placement || i + 1 >= lines.size()) break;
@@ -85,6 +109,7 @@ SlidePage ParseSlidePage(std::string_view bytes) {
     page.hasPicture = true;
     page.placement = *placement;
     page.source = std::move(*source);
+    if (i + 2 < lines.size()) page.caption = ParseCaption(lines[i + 2]);
     break;
   }
   return page;

@@ -4,15 +4,19 @@
 #include <string_view>
 
 #include "page/Fitting.h"
+#include "page/PageLines.h"
 
 namespace kalivue {
 
 // What a slide page says, as the page view needs it.
 struct SlidePage {
   bool hasPicture = false;
-  bool transition = false;  // the page-enter line is present
-  Placement placement;      // the layer's width, height, left and top
-  std::string source;       // the picture's path, exactly the file system's bytes
+  bool transition = false;                // the page-enter line is present
+  bool blend = false;                     // and it asks for the cross-fade
+  int reveal = pagelines::kRandomReveal;  // else the reveal it asks for, 0 to 22, or any at random
+  Placement placement;                    // the layer's width, height, left and top
+  std::string source;                     // the picture's path, exactly the file system's bytes
+  std::string caption;                    // UTF-8; empty without one
 };
 
 // Reads back what WritePage wrote. A page without a picture, or one that

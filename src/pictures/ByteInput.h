@@ -80,6 +80,8 @@ class FileInput final : public ByteInput {
   std::size_t Skip(std::size_t n) override;
   std::optional<std::uint64_t> SeekableSize() override { return file_.Size(); }
   std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t n) override;
+  // The file's modification time, in seconds since 1970.
+  std::int64_t Modified() const { return file_.Modified(); }
 
  private:
   RegularFile file_;

@@ -25,6 +25,7 @@ struct DecodedPicture {
   QImage image;     // the first frame at the target size, opaque (black under transparency); null when nothing decoded
   int delayMs = 0;  // how long the first frame stays, for an animation
   std::shared_ptr<Animation> animation;  // null for a still picture
+  QImage backdrop;                       // the blurred background around the picture, when the view asks for one
 };
 
 inline bool Cancelled(const std::atomic<bool>* cancel) {

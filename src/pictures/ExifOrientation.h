@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "pictures/Picture.h"
+
 namespace kalivue {
 
 // How a camera stored a picture, as EXIF's Orientation tag says: 1 upright,
@@ -36,6 +38,10 @@ Orientation ReadTiffOrientation(std::span<const unsigned char> tiff);
 
 // EXIF data with or without the name, as WebP writers differ.
 Orientation ReadExifData(std::span<const unsigned char> exif);
+// EXIF's DateTimeOriginal (the Exif IFD's tag 0x9003, "YYYY:MM:DD HH:MM:SS")
+// in the same payload: the day the photo was taken. Anything damaged, a
+// date that is not one, or no tag means not known.
+DateTaken ReadExifDateTaken(std::span<const unsigned char> app1);
 
 // Orientations 5 to 8 exchange the stored width and height.
 inline bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }

@@ -15,6 +15,7 @@ struct HeaderResult {
   unsigned width = 0;
   unsigned height = 0;
   Orientation orientation = Orientation::Upright;
+  DateTaken taken;
 };
 
 // Plain C style on purpose: longjmp may land here.
@@ -37,6 +38,7 @@ void ReadHeader(ByteInput* input, HeaderResult* result, jpeg::ExifCapture* exif)
   result->width = info.image_width;
   result->height = info.image_height;
   result->orientation = jpeg::OrientationOf(*exif);
+  result->taken = jpeg::DateTakenOf(*exif);
   jpeg_destroy_decompress(&info);
 }
 
@@ -50,8 +52,8 @@ PictureSize ReadJpegSize(ByteInput& input) {
   if (!result.ok) throw PictureError("Erreur JPEG #" + std::to_string(result.messageCode));
   const int width = static_cast<int>(result.width), height = static_cast<int>(result.height);
   // The page describes the picture as it will be seen.
-  if (SwapsSides(result.orientation)) return {height, width};
-  return {width, height};
+  if (SwapsSides(result.orientation)) return {height, width, result.taken};
+  return {width, height, result.taken};
 }
 
 }  // namespace kalivue

@@ -111,6 +111,11 @@ Orientation OrientationOf(const ExifCapture& capture) {
   return ReadExifOrientation(std::span<const unsigned char>(capture.bytes.data(), capture.size));
 }
 
+DateTaken DateTakenOf(const ExifCapture& capture) {
+  if (!capture.found) return {};
+  return ReadExifDateTaken(std::span<const unsigned char>(capture.bytes.data(), capture.size));
+}
+
 void Create(jpeg_decompress_struct* info, ErrorManager* errors, SourceManager* source, ByteInput* input,
             const std::atomic<bool>* cancel) {
   info->err = jpeg_std_error(&errors->pub);

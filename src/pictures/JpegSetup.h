@@ -57,5 +57,7 @@ void CaptureExif(jpeg_decompress_struct* info, ExifCapture* capture);
 
 // The orientation the captured segment names; Upright without one.
 Orientation OrientationOf(const ExifCapture& capture);
+// The day the captured segment says the photo was taken; not known without one.
+DateTaken DateTakenOf(const ExifCapture& capture);
 
 }  // namespace kalivue::jpeg

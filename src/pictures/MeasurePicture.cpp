@@ -1,5 +1,6 @@
 #include "pictures/MeasurePicture.h"
 
+#include <ctime>
 #include <optional>
 
 namespace kalivue {
@@ -15,7 +16,15 @@ FileInput OpenPictureFile(const std::string& path) {
 PictureSize MeasurePicture(const std::string& path) {
   const PictureFormat& format = PictureFormatFor(path);
   FileInput input = OpenPictureFile(path);
-  return ReadPictureSize(format, input);
+  PictureSize size = ReadPictureSize(format, input);
+  if (!size.taken.Known()) {
+    // A picture that does not say when it was taken: the day it was last
+    // written, from the file already open.
+    const std::time_t modified = static_cast<std::time_t>(input.Modified());
+    std::tm local{};
+    if (localtime_r(&modified, &local) != nullptr) size.taken = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+  return size;
 }
 
 }  // namespace kalivue

@@ -17,7 +17,9 @@ PictureSize ReadPictureSize(const PictureFormat& format, ByteInput& input);
 // Throws PictureError "Impossible d'ouvrir le fichier <path>".
 FileInput OpenPictureFile(const std::string& path);
 
-// The size by the reader the path's extension chooses. Throws PictureError.
+// The size by the reader the path's extension chooses, and the day the
+// picture was taken (else the day the file was last modified). Throws
+// PictureError.
 PictureSize MeasurePicture(const std::string& path);
 
 }  // namespace kalivue

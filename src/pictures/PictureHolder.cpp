@@ -4,6 +4,7 @@ namespace kalivue {
 
 void PictureHolder::LoadFromFile(const std::string& path) {
   const PictureSize size = MeasurePicture(path);
+  taken_ = size.taken;
   if (size.width > 0 && size.height > 0) {
     width_ = size.width;
     height_ = size.height;

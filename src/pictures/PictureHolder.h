@@ -14,10 +14,13 @@ class PictureHolder {
   void LoadFromFile(const std::string& path);  // throws PictureError
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The day the last picture loaded was taken (or its file last modified).
+  DateTaken Taken() const { return taken_; }
 
  private:
   int width_ = 41;
   int height_ = 33;
+  DateTaken taken_;
 };
 
 }  // namespace kalivue

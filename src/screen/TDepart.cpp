@@ -26,6 +26,9 @@
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
 #include "pictures/PictureFormat.h"
+#include "page/Caption.h"
+#include "screen/MprisAdapter.h"
+#include "screen/PauseMark.h"
 #include "view/PageView.h"
 
 namespace kalivue {
@@ -52,6 +55,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
       trait_(new QWidget(this)),
       cache_(new QWidget(this)),
       wb_(new PageView(this)),
+      pauseMark_(new PauseMark(this)),
       mp_(player ? std::move(player) : std::make_unique<LoadedMediaPlayer>()),
       music_(state_.MusicOn, state_.MusicAvailable, *mp_) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -90,6 +94,14 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   PrepareFirstSlide();
 
   connect(wb_, &PageView::TransitionFinished, this, &TDepart::EnsureForms);
+  const auto guarded = [this](void (Sequencer::*step)()) {
+    return [this, step] { Guarded([this, step] { (sequencer_.get()->*step)(); }); };
+  };
+  mpris_ = new MprisAdapter(
+      MprisCommands{guarded(&Sequencer::ShowNext), guarded(&Sequencer::ShowPrevious), [this] { TogglePause(); },
+                    [this] { SetPaused(false); }, [this] { SetPaused(true); }, [this] { QuitterClick(); }},
+      this);
+  connect(wb_, &PageView::PageShown, this, &TDepart::ShowingPicture);
 
   pointerIdle_.setSingleShot(true);
   pointerIdle_.setInterval(kPointerIdleMs);
@@ -283,6 +295,7 @@ void TDepart::FormKeyDown(int key) {
       case Qt::Key_PageDown: sequencer_->ShowNext(); break;
       case Qt::Key_End: sequencer_->ShowLast(); break;
       case Qt::Key_Home: sequencer_->ShowFirst(); break;
+      case Qt::Key_Space: TogglePause(); break;
       default: break;
     }
   });
@@ -447,9 +460,40 @@ void TDepart::ApplyShuffle() { ShuffleOn(options_.shuffle); }
 // Read by the error reporter at each failure; a notice on screen stays its
 // few seconds.
 void TDepart::ApplyUnattended() {}
-void TDepart::ApplyTransition() {}
-void TDepart::ApplyFill() {}
-void TDepart::ApplyCaption() {}
+void TDepart::TogglePause() {
+  const bool was = pace_.Paused();
+  const bool now = pace_.TogglePause();
+  if (now == was) return;
+  pauseMark_->Flash(now);
+  mpris_->SetPaused(now);
+}
+
+void TDepart::SetPaused(bool paused) {
+  if (pace_.Paused() != paused) TogglePause();
+}
+
+void TDepart::ShowingPicture() {
+  const int index = state_.CurrentIndex;
+  mpris_->SetPicture(index >= 0 && index < fl_.Count() ? state_.ShowFolder + fl_.Item(index) : std::string());
+  // A new start (another folder) ends a pause.
+  mpris_->SetPaused(pace_.Paused());
+}
+
+void TDepart::ApplyTransition() { writer_->SetTransition(options_.transition); }
+
+void TDepart::ApplyFill() { wb_->SetBlurFill(options_.fill == BackgroundFill::Blur); }
+
+void TDepart::ApplyCaption() {
+  wb_->ShowCaptions(options_.caption);
+  if (!options_.caption) {
+    writer_->SetCaption(nullptr);
+    return;
+  }
+  // The desktop's language is Qt's default locale, set by the program's entry.
+  writer_->SetCaption([this](const std::string& picturePath, DateTaken taken) {
+    return CaptionText(taken, picturePath, state_.ShowFolder, QLocale());
+  });
+}
 
 void TDepart::Infos1Click() {
   EnsureForms();

@@ -29,7 +29,9 @@
 
 namespace kalivue {
 
+class MprisAdapter;
 class PageView;
+class PauseMark;
 class Tcommandes;
 class TFap;
 
@@ -114,6 +116,9 @@ class TDepart final : public QWidget {
   void TransitionsClick(TransitionChoice choice);
   // A screen picked in Ecran: the show moves there, and starts there next time.
   void EcranClick(const QString& screen);
+  // Space, and a remote's play and pause: the automatic show paused or
+  // going on again.
+  void TogglePause();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -155,6 +160,8 @@ class TDepart final : public QWidget {
   void ApplyCaption();
   void ShuffleOn(bool on);
   void KeepCycle(bool resume);
+  void SetPaused(bool paused);
+  void ShowingPicture();
 
   ShowOptions options_;
   std::function<void(const OptionChange&)> remember_;
@@ -171,6 +178,8 @@ class TDepart final : public QWidget {
   QWidget* trait_;
   QWidget* cache_;
   PageView* wb_;
+  PauseMark* pauseMark_;
+  MprisAdapter* mpris_;
   std::unique_ptr<MediaPlayer> mp_;
   Music music_;
   std::unique_ptr<Sequencer> sequencer_;

@@ -1,5 +1,7 @@
 #include "show/ShowPace.h"
 
+#include <utility>
+
 namespace kalivue {
 
 ShowPace::ShowPace(ShowTimer& timer1, DelayMarks& marks) : timer1_(timer1), marks_(marks) {}
@@ -15,6 +17,7 @@ void ShowPace::TakeDefaultDelay(RadioItem item) {
 void ShowPace::Start() {
   for (const DelayEntry& entry : kDelayTable)
     if (marks_.IsMarked(entry.item)) autoDelay_ = entry.interval;
+  paused_ = false;
   timer1_.SetInterval(kStartDelay);
   timer1_.SetEnabled(true);
 }
@@ -23,9 +26,22 @@ void ShowPace::UseAutoDelay() { timer1_.SetInterval(autoDelay_); }
 
 void ShowPace::Hold() { timer1_.SetEnabled(false); }
 
-void ShowPace::Resume() { timer1_.SetEnabled(true); }
+void ShowPace::Resume() {
+  if (!paused_) timer1_.SetEnabled(true);
+}
 
-void ShowPace::Stop() { timer1_.SetEnabled(false); }
+void ShowPace::Stop() {
+  paused_ = false;
+  timer1_.SetEnabled(false);
+}
+
+bool ShowPace::TogglePause() {
+  if (marks_.IsMarked(RadioItem::dm)) return paused_;
+  if (!paused_ && !timer1_.Enabled()) return false;  // a page in production or a show ended
+  paused_ = !paused_;
+  timer1_.SetEnabled(!paused_);
+  return paused_;
+}
 
 void ShowPace::ChooseDelay(RadioItem item) {
   const std::optional<int> interval = DelayIntervalOf(item);
@@ -35,6 +51,8 @@ void ShowPace::ChooseDelay(RadioItem item) {
 }
 
 void ShowPace::EnterManualMode() {
+  // The bar steps through the pictures itself; a pause ends with it.
+  if (std::exchange(paused_, false)) timer1_.SetEnabled(true);
   savedDelay_ = timer1_.Interval();
   timer1_.SetInterval(kManualDelay);
   MarkOnly(marks_, RadioItem::dm);

@@ -42,7 +42,14 @@ class ShowPace {
   void Resume();
   // A quit command: the timer off. The show ends once no page is produced.
   void Stop();
-  bool Running() const { return timer1_.Enabled(); }
+  bool Running() const { return timer1_.Enabled() || paused_; }
+
+  // Pauses the automatic show (the timer off until Unpause, whatever pages
+  // are stepped through meanwhile), or lets it go on, the next tick one full
+  // interval later. Returns whether it is paused now. Manual mode has no
+  // automatic show to pause: nothing changes.
+  bool TogglePause();
+  bool Paused() const { return paused_; }
 
   // A delay item of the menu: its interval in force and its mark alone.
   void ChooseDelay(RadioItem item);
@@ -61,6 +68,7 @@ class ShowPace {
   DelayMarks& marks_;
   int savedDelay_ = 0;  // 0 until manual mode is first entered
   int autoDelay_ = 0;   // 0 until the first paint
+  bool paused_ = false;
 };
 
 }  // namespace kalivue

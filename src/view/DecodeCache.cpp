@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "view/Backdrop.h"
+
 namespace kalivue {
 namespace {
 
@@ -67,9 +69,10 @@ void DecodeCache::Ensure(const DecodeKey& key, QThreadPool& pool) {
   auto cancel = entry.cancel;
   const std::string path = key.path;
   const QSize size = key.size;
+  const QSize backdrop = key.backdrop;
   // Worker side: touches nothing of the cache but the queued hand-back; the
   // destructor waits for every job, so `this` outlives them.
-  pool.start([this, job, cancel, path, size] {
+  pool.start([this, job, cancel, path, size, backdrop] {
     DecodedPicture picture;
     try {
       picture = DecodePicture(path, size, cancel.get());
@@ -78,6 +81,8 @@ void DecodeCache::Ensure(const DecodeKey& key, QThreadPool& pool) {
       if (!picture.image.isNull() && picture.image.format() != QImage::Format_RGB32) {
         picture.image.convertTo(QImage::Format_RGB32);
       }
+      // From the decoded picture: the file is not read again.
+      if (!backdrop.isEmpty()) picture.backdrop = MakeBackdrop(picture.image, backdrop);
     } catch (const std::exception&) {
       picture = DecodedPicture{};  // out of memory and the like: drawn black
     }

@@ -16,12 +16,16 @@
 namespace kalivue {
 
 // A picture decoded at one size: its path (the file system's bytes) and the
-// size in device pixels.
+// size in device pixels; with a backdrop size, the blurred background of that
+// (frame) size is made with it.
 struct DecodeKey {
   std::string path;
   QSize size;
+  QSize backdrop;
 
-  bool operator==(const DecodeKey& other) const { return path == other.path && size == other.size; }
+  bool operator==(const DecodeKey& other) const {
+    return path == other.path && size == other.size && backdrop == other.backdrop;
+  }
 };
 
 // The decoded pictures the page view needs soon: the current one, the next
@@ -32,7 +36,7 @@ struct DecodeKey {
 // UI thread); decoding runs on two workers of its own, one for the pictures
 // to show and one, at a lower priority than the UI thread, for the picture
 // decoded ahead, so that it never costs a transition frame. Workers only call
-// DecodePicture and hand the result back to the owner thread as a value
+// DecodePicture (and MakeBackdrop) and hand the result back to the owner thread as a value
 // through a queued call. Results of decodes that are no longer
 // wanted (evicted or re-requested meanwhile) are dropped by job id. The
 // destructor cancels the workers and waits for them.

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegion>
@@ -107,6 +108,22 @@ QSize PageView::DeviceSize(int width, int height) const {
   return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 
+void PageView::ShowCaptions(bool on) {
+  if (on) return;
+  update(caption_.Area());
+  shown_.caption.clear();
+  caption_.Set(QString(), size());
+}
+
+QSize PageView::BackdropSize(int width, int height) const {
+  // The window's size, as the view may not cover it yet when the first
+  // picture is decoded ahead; none where the picture leaves nothing around it.
+  const QWidget* screen = window();
+  if (!blurFill_ || (width >= screen->width() && height >= screen->height())) return QSize();
+  const double dpr = devicePixelRatioF();
+  return QSize(static_cast<int>(std::ceil(screen->width() * dpr)), static_cast<int>(std::ceil(screen->height() * dpr)));
+}
+
 QSize PageView::FrameSizeFor(QSize logical) const {
   const double dpr = devicePixelRatioF();
   return QSize(static_cast<int>(std::ceil(logical.width() * dpr)), static_cast<int>(std::ceil(logical.height() * dpr)));
@@ -121,7 +138,7 @@ void PageView::Navigate(const std::string& pagePath) {
     Present(page, std::nullopt, nullptr);
     return;
   }
-  DecodeKey key{page.source, DeviceSize(place.width, place.height)};
+  DecodeKey key{page.source, DeviceSize(place.width, place.height), BackdropSize(place.width, place.height)};
   cache_.SetCurrent(key);
   if (const DecodedPicture* ready = cache_.Ready(key)) {
     pending_.reset();
@@ -138,7 +155,7 @@ void PageView::Stop() {
 
 void PageView::Prefetch(const std::string& picturePath, int width, int height) {
   if (picturePath.empty() || width <= 0 || height <= 0) return;
-  cache_.SetNext(DecodeKey{picturePath, DeviceSize(width, height)});
+  cache_.SetNext(DecodeKey{picturePath, DeviceSize(width, height), BackdropSize(width, height)});
 }
 
 void PageView::OnDecoded(const DecodeKey& key) {
@@ -156,7 +173,9 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
   next.hasPicture = page.hasPicture && picture != nullptr && !picture->image.isNull();
   next.place = QRect(page.placement.left, page.placement.top, page.placement.width, page.placement.height);
   next.image = next.hasPicture ? Opaque32(picture->image) : QImage();
+  if (next.hasPicture) next.caption = QString::fromStdString(page.caption);
   next.key = key;
+  if (next.hasPicture && picture->backdrop.size() == FrameSize()) next.backdrop = picture->backdrop;
 
   const bool animate = page.hasPicture && page.transition && isVisible() && !FrameSize().isEmpty();
   bool repaint = true;
@@ -177,9 +196,11 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     }
     shown_ = std::move(next);
     t.to = FrameOf(shown_);
-    t.kind = forcedKind_ >= 0 && forcedKind_ < kTransitionKindCount
-                 ? forcedKind_
-                 : static_cast<int>(QRandomGenerator::global()->bounded(kTransitionKindCount));
+    // The old caption goes with the old picture; the new one comes once the
+    // transition has ended.
+    update(caption_.Area());
+    caption_.Set(shown_.caption, size());
+    t.kind = KindFor(page);
     t.seed = QRandomGenerator::global()->generate();
     lastKind_ = t.kind;
     t.started.start();
@@ -197,12 +218,20 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     RecycleFrame(std::exchange(composed_, QImage()));
     frameTimer_.stop();
     shown_ = std::move(next);
+    caption_.Set(shown_.caption, size());
   }
   if (picture != nullptr && picture->animation && shown_.hasPicture) {
     StartAnimation(*picture, key ? cache_.LoopsDone(*key) : 0);
   }
   if (repaint) update();
   emit PageShown();
+}
+
+int PageView::KindFor(const SlidePage& page) const {
+  if (forcedKind_ >= 0 && forcedKind_ <= kFadeKind) return forcedKind_;
+  if (page.blend) return kFadeKind;
+  if (page.reveal >= 0 && page.reveal < kTransitionKindCount) return page.reveal;
+  return static_cast<int>(QRandomGenerator::global()->bounded(kTransitionKindCount));
 }
 
 void PageView::DrawPicture(QPainter& painter, const Shown& shown) const {
@@ -257,8 +286,9 @@ void PageView::RecycleFrame(QImage&& frame) {
 
 QImage PageView::FrameOf(const Shown& shown) {
   QImage frame = TakeFrame();
-  frame.fill(Qt::black);
+  if (shown.backdrop.size() != frame.size()) frame.fill(Qt::black);
   QPainter painter(&frame);
+  if (!frame.isNull() && shown.backdrop.size() == frame.size()) painter.drawImage(QPoint(0, 0), shown.backdrop);
   DrawPicture(painter, shown);
   return frame;
 }
@@ -282,6 +312,12 @@ void PageView::AdvanceFrame() {
     return;
   }
   if (!(progress > t.shown)) return;
+  if (t.kind == kFadeKind) {
+    // Every pixel changes: the whole frame, blended as it is painted.
+    t.shown = progress;
+    update();
+    return;
+  }
   RevealGain(t.to.size(), t.kind, t.shown, progress, t.seed, mask_);
   t.shown = progress;
   // Only what the reveal gained goes to the window system: the band of a
@@ -295,7 +331,7 @@ void PageView::AdvanceFrame() {
 
 const QImage& PageView::ComposedFrame() {
   Transition& t = *transition_;
-  if (t.composed < 0.0 || t.composed > t.shown || composed_.size() != t.to.size()) {
+  if (t.kind == kFadeKind || t.composed < 0.0 || t.composed > t.shown || composed_.size() != t.to.size()) {
     if (composed_.isNull()) composed_ = TakeFrame();
     RenderTransition(t.from, t.to, t.kind, t.shown, t.seed, composed_, mask_);
   } else if (t.composed < t.shown) {
@@ -323,16 +359,49 @@ void PageView::paintEvent(QPaintEvent* event) {
   // Only the frame clock moves the transition on: a paint that did would ask
   // for the next one at once, and frames would follow without pause.
   const QImage* frame = nullptr;
+  bool blend = false;
   if (transition_ && Progress() < 1.0 && transition_->to.size() == FrameSize()) {
     Transition& t = *transition_;
+    blend = t.kind == kFadeKind;
     const bool onlyGains = t.unpaintedAreGains && (event->region() - t.unpainted).isEmpty();
-    frame = onlyGains ? &t.to : &ComposedFrame();
+    if (!blend) frame = onlyGains ? &t.to : &ComposedFrame();
     t.unpainted = QRegion();
     t.unpaintedAreGains = true;
   }
-  PaintEachArea(painter, area & QRect(QPoint(0, 0), FrameSize()),
-                [this, &painter, frame](const QRect& part) { PaintArea(painter, part, frame); });
+  PaintEachArea(painter, area & QRect(QPoint(0, 0), FrameSize()), [this, &painter, frame, blend](const QRect& part) {
+    if (blend) {
+      PaintBlend(painter, part);
+    } else {
+      PaintArea(painter, part, frame);
+    }
+  });
+  if (!transition_ && event->region().intersects(caption_.Area())) {
+    painter.resetTransform();
+    caption_.Paint(painter);
+  }
   LogFrame();
+}
+
+void PageView::PaintBlend(QPainter& painter, const QRect& area) {
+  Transition& t = *transition_;
+  // On screen, the window's pixels are an image in memory (Qt's raster
+  // backing store): blended straight into it, a frame costs one pass over
+  // the screen instead of two.
+  QPaintDevice* target = painter.device() == this ? painter.paintEngine()->paintDevice() : nullptr;
+  if (target != nullptr && target->devType() == QInternal::Image) {
+    QImage& window = *static_cast<QImage*>(target);
+    const QPointF corner = QPointF(mapTo(this->window(), QPoint(0, 0))) * devicePixelRatioF();
+    if (window.depth() == 32 && corner == corner.toPoint() &&
+        QRect(QPoint(0, 0), window.size()).contains(area.translated(corner.toPoint()))) {
+      BlendFrames(t.from, t.to, t.shown, area, window, area.topLeft() + corner.toPoint());
+      return;
+    }
+  }
+  // Elsewhere (a grab), through the scratch frame, only where asked.
+  if (composed_.size() != t.to.size()) composed_ = TakeFrame();
+  BlendFrames(t.from, t.to, t.shown, area, composed_);
+  t.composed = -1.0;
+  painter.drawImage(area.topLeft(), composed_, area);
 }
 
 void PageView::PaintArea(QPainter& painter, const QRect& area, const QImage* transitionFrame) const {
@@ -348,13 +417,20 @@ void PageView::PaintArea(QPainter& painter, const QRect& area, const QImage* tra
                    static_cast<int>(std::lround(shown_.place.width() * dpr)),
                    static_cast<int>(std::lround(shown_.place.height() * dpr)));
   }
-  for (const QRect& r : black) painter.fillRect(r, Qt::black);
+  for (const QRect& r : black) {
+    if (shown_.backdrop.isNull()) {
+      painter.fillRect(r, Qt::black);
+    } else {
+      painter.drawImage(r.topLeft(), shown_.backdrop, r);
+    }
+  }
   DrawPicture(painter, shown_);
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {
   // The frames of a running transition no longer fit: show its end.
   if (transition_) EndTransition();
+  caption_.Set(shown_.caption, event->size());
   QWidget::resizeEvent(event);
 }
 
@@ -382,10 +458,11 @@ void PageView::EndTransition() {
   transition_.reset();
   RecycleFrame(std::exchange(composed_, QImage()));
   mask_ = RevealMask();
-  if (rest.isEmpty()) {
+  if (rest.isEmpty() && caption_.Area().isEmpty()) {
     LogFrame();  // the last frame drawn was already the end
   } else {
     update(rest);
+    update(caption_.Area());
   }
   emit TransitionFinished();
 }

@@ -19,6 +19,7 @@ class QPainter;
 
 #include "page/SlidePage.h"
 #include "pictures/DecodedPicture.h"
+#include "view/CaptionOverlay.h"
 #include "view/DecodeCache.h"
 #include "view/SlideView.h"
 #include "view/Transitions.h"
@@ -27,8 +28,9 @@ namespace kalivue {
 
 // The view that shows the slide page (the component WB): black over its whole
 // area, the page's picture at the page's place and size, sharp at the
-// screen's device pixel ratio, brought in by a reveal transition when the
-// page asks for one, animated pictures played.
+// screen's device pixel ratio, brought in by the reveal or cross-fade the
+// page asks for, animated pictures played, its caption drawn over the still
+// picture.
 //
 // Threads: everything here runs on the UI thread (Navigate, Stop, Prefetch,
 // events, timers), with two exceptions that touch no member: pictures are
@@ -60,11 +62,17 @@ class PageView : public QWidget, public SlideView {
   // first picture shows.
   void PrepareFrames(QSize size);
 
+  // Pictures from the next page on show on their blurred backdrop (true) or
+  // on black.
+  void SetBlurFill(bool on) { blurFill_ = on; }
+  // Off takes the caption on screen away at once; pages bring theirs.
+  void ShowCaptions(bool on);
+
   bool IsLoading() const { return pending_.has_value(); }
   bool InTransition() const { return transition_.has_value(); }
 
-  // Test and benchmark hooks: a fixed kind in place of the random one (-1
-  // restores random), and a clock in place of the real one (milliseconds
+  // Test and benchmark hooks: a fixed kind (kFadeKind: the fade) in place of
+  // the page's (-1 restores the page's), and a clock in place of the real one (milliseconds
   // since the transition began).
   void SetTransitionKind(int kind) { forcedKind_ = kind; }
   int LastTransitionKind() const { return lastKind_; }
@@ -84,8 +92,10 @@ class PageView : public QWidget, public SlideView {
  private:
   struct Shown {
     bool hasPicture = false;
-    QRect place;   // logical pixels, as the page says
-    QImage image;  // device pixels
+    QRect place;      // logical pixels, as the page says
+    QImage image;     // device pixels
+    QImage backdrop;  // the whole frame around the picture; null: black
+    QString caption;
     std::optional<DecodeKey> key;
   };
   struct Transition {
@@ -104,6 +114,7 @@ class PageView : public QWidget, public SlideView {
   };
 
   QSize DeviceSize(int width, int height) const;
+  QSize BackdropSize(int width, int height) const;
   void OnDecoded(const DecodeKey& key);
   void Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture);
   QSize FrameSize() const { return FrameSizeFor(size()); }
@@ -112,7 +123,9 @@ class PageView : public QWidget, public SlideView {
   QImage TakeFrame();
   void RecycleFrame(QImage&& frame);
   void DrawPicture(QPainter& painter, const Shown& shown) const;
+  int KindFor(const SlidePage& page) const;
   void PaintArea(QPainter& painter, const QRect& area, const QImage* transitionFrame) const;
+  void PaintBlend(QPainter& painter, const QRect& area);
   const QImage& ComposedFrame();
   double Progress() const;
   void AdvanceFrame();
@@ -132,8 +145,10 @@ class PageView : public QWidget, public SlideView {
   std::vector<QImage> spareFrames_;                  // whole frames kept for the next transition
   std::future<std::vector<QImage>> preparedFrames_;  // from PrepareFrames, until the first transition
   RevealMask mask_;                                  // scratch for the reveal's rectangles
+  CaptionOverlay caption_;                           // shown_'s, drawn once no transition runs
   int mostRepaintRects_;                             // per frame, on this platform
   QTimer frameTimer_;
+  bool blurFill_ = false;
   int forcedKind_ = -1;
   int lastKind_ = -1;
   std::function<qint64()> clock_;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "view/BlendRow.h"
+
 namespace kalivue {
 namespace {
 
@@ -487,9 +489,23 @@ void Subtract(const RevealMask& now, const RevealMask& before, RevealMask& out) 
 
 std::span<const TransitionKind> TransitionKinds() { return kKinds; }
 
+void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out, QPoint at) {
+  const QPoint shift = at - area.topLeft();
+  const QRect part = area & QRect(QPoint(0, 0), from.size()) & QRect(-shift, out.size());
+  if (part.isEmpty() || from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || out.depth() != 32) return;
+  const auto weight = static_cast<std::uint32_t>(std::lround(std::clamp(progress, 0.0, 1.0) * 256.0));
+  for (int y = part.top(); y <= part.bottom(); ++y) {
+    const auto* f = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y)) + part.left();
+    const auto* t = reinterpret_cast<const std::uint32_t*>(to.constScanLine(y)) + part.left();
+    auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y + shift.y())) + part.left() + shift.x();
+    BlendRow(f, t, o, part.width(), weight);
+  }
+}
+
 void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed, QImage& out,
                       RevealMask& mask) {
-  if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || kind < 0 || kind >= kTransitionKindCount) {
+  const bool known = kind >= 0 && kind < kTransitionKindCount;
+  if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32 || !(known || kind == kFadeKind)) {
     // Not a frame pair we can blend: show where the transition ends.
     out = to;
     return;
@@ -500,6 +516,11 @@ void RenderTransition(const QImage& from, const QImage& to, int kind, double pro
   }
   if (progress >= 1.0) {
     CopyWhole(to, out);
+    return;
+  }
+  if (kind == kFadeKind) {
+    if (out.size() != to.size() || out.format() != to.format()) out = QImage(to.size(), to.format());
+    BlendFrames(from, to, progress, QRect(QPoint(0, 0), to.size()), out);
     return;
   }
   FillMask(from.size(), kind, 0.0, progress, seed, mask);

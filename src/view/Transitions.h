@@ -30,6 +30,9 @@ struct TransitionKind {
 
 inline constexpr int kTransitionKindCount = 23;
 inline constexpr int kTransitionDurationMs = 2000;
+// The cross-fade: not a reveal, every pixel changes at every frame. The
+// functions below treat it as a kind of its own beyond the 23.
+inline constexpr int kFadeKind = kTransitionKindCount;
 
 // The 23 page-enter kinds, indexed by their number (0 box in ... 22 random
 // bars vertical).
@@ -44,15 +47,24 @@ std::span<const TransitionKind> TransitionKinds();
 void RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed, QImage& out,
                       RevealMask& mask);
 
+// Writes into `out` the part `area` of the cross-fade from `from` to `to` at
+// `progress`, with its top-left corner at `at` (by default where it stands);
+// the three images must be 32 bits per pixel and `from` and `to` of one
+// size. What falls outside an image is left out.
+void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out, QPoint at);
+inline void BlendFrames(const QImage& from, const QImage& to, double progress, const QRect& area, QImage& out) {
+  BlendFrames(from, to, progress, area, out, area.topLeft());
+}
+
 // The same, returning a new frame.
 QImage RenderTransition(const QImage& from, const QImage& to, int kind, double progress, std::uint32_t seed);
 
 // What transition `kind` reveals between progress `since` and `progress` (1
 // or more: the end): the rectangles that change, ordered by their top edge;
-// the whole frame for an unknown kind.
+// the whole frame for the fade and for an unknown kind.
 void RevealGain(QSize size, int kind, double since, double progress, std::uint32_t seed, RevealMask& mask);
 
-// Moves `frame`, which holds this same transition (same `to`, kind and seed)
+// Moves `frame`, which holds this same reveal (same `to`, kind and seed)
 // at progress `since`, on to `progress` (1 or more: the end). Masks only
 // grow, so copying what the mask gained from `to` is enough. Leaves in `mask`
 // the rectangles it changed, ordered by their top edge: all that has to reach

@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "PageTestSupport.h"
+#include "page/Caption.h"
+#include "page/SlidePage.h"
 
 namespace kalivue {
 namespace {
 
 using fixtures::MakeBmp;
+using fixtures::MakeExif;
 using fixtures::MakeGif;
 using fixtures::MakeJpeg;
 using fixtures::ReadFile;
@@ -49,6 +54,89 @@ TEST(WritePage, PagesMatchTheGoldenFilesByteForByte) {
     EXPECT_FALSE(rig.pageFile.IsOpen());
   }
   EXPECT_EQ(Golden("black.htm").size(), 1259u);
+}
+
+TEST(WritePage, EachTransitionChoiceHasItsPageEnterLine) {
+  PageRig rig;
+  const std::string wide = rig.dir / "wide.jpg";
+  WriteFile(wide, MakeJpeg({.width = 2000, .height = 1000}));
+  const std::string random = "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=23)\">\r\n";
+  const std::string automatic = Replace(Golden("picture-transition.htm"), "@DIR@", rig.dir.path());
+  const std::string manual = Replace(Golden("picture.htm"), "@DIR@", rig.dir.path());
+  const struct {
+    TransitionChoice choice;
+    std::string line;
+    bool blend;
+    int reveal;
+  } cases[] = {
+      {{TransitionMode::Random, 0}, random, false, 23},
+      {{TransitionMode::Reveal, 0},
+       "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=0)\">\r\n",
+       false,
+       0},
+      {{TransitionMode::Reveal, 22},
+       "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=22)\">\r\n",
+       false,
+       22},
+      {{TransitionMode::Fade, 0}, "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=2)\">\r\n", true, 23},
+      {{TransitionMode::None, 0}, "", false, 23},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.line.empty() ? "none" : c.line;
+    rig.writer.SetTransition(c.choice);
+    rig.writer.WritePage(wide, true);
+    EXPECT_EQ(rig.Page(), Replace(automatic, random, c.line)) << what;
+    const SlidePage page = ParseSlidePage(rig.Page());
+    EXPECT_EQ(page.transition, !c.line.empty()) << what;
+    EXPECT_EQ(page.blend, c.blend) << what;
+    EXPECT_EQ(page.reveal, c.reveal) << what;
+    // Manual steps and the black page never carry the line.
+    rig.writer.WritePage(wide, false);
+    EXPECT_EQ(rig.Page(), manual) << what;
+    rig.writer.WritePage("", true);
+    EXPECT_EQ(rig.Page(), Golden("black.htm")) << what;
+  }
+}
+
+TEST(WritePage, TheCaptionLineCarriesTheDayTakenAndReadsBack) {
+  PageRig rig;
+  const std::string photo = rig.dir / "photo.jpg";
+  WriteFile(photo, MakeJpeg({.width = 800, .height = 600, .exif = MakeExif({.dateTaken = "2023:07:14 18:30:05"})}));
+  rig.writer.WritePage(photo, true);
+  EXPECT_EQ(rig.Page().find("Legende"), std::string::npos);
+  EXPECT_EQ(ParseSlidePage(rig.Page()).caption, "");
+
+  const std::string showFolder = rig.dir.path() + "/";
+  rig.writer.SetCaption([&](const std::string& path, DateTaken taken) {
+    return CaptionText(taken, path, showFolder, QLocale(QLocale::French, QLocale::France));
+  });
+  rig.writer.WritePage(photo, true);
+  EXPECT_NE(rig.Page().find("\"></div>\r\n<div id=\"Legende\">14 juillet 2023</div>\r\n</div>\r\n</body>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ParseSlidePage(rig.Page()).caption, "14 juillet 2023");
+
+  // No date in the picture: the file's; from a subfolder: its name too.
+  ASSERT_EQ(::mkdir((rig.dir / "Été 2021").c_str(), 0700), 0);
+  const std::string old = rig.dir / "Été 2021/old.bmp";
+  WriteFile(old, MakeBmp({.width = 30, .height = 20}));
+  const timespec noon{1612353600, 0};  // 2021-02-03 12:00 UTC
+  const timespec times[2] = {noon, noon};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+  rig.writer.WritePage(old, false);
+  EXPECT_NE(rig.Page().find("<div id=\"Legende\">3 f&#233;vrier 2021 &#183; &#201;t&#233; 2021</div>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ParseSlidePage(rig.Page()).caption, "3 février 2021 · Été 2021");
+}
+
+TEST(CaptionText, TheDayInTheDesktopsLanguage) {
+  const QLocale french(QLocale::French, QLocale::France), british(QLocale::English, QLocale::UnitedKingdom),
+      american(QLocale::English, QLocale::UnitedStates);
+  const DateTaken day{2023, 7, 14};
+  EXPECT_EQ(CaptionText(day, "/p/a.jpg", "/p/", french), "14 juillet 2023");
+  EXPECT_EQ(CaptionText(day, "/p/a.jpg", "/p/", british), "14 July 2023");
+  EXPECT_EQ(CaptionText(day, "/p/a.jpg", "/p/", american), "July 14, 2023");
+  EXPECT_EQ(CaptionText(day, "/p/Noël/a.jpg", "/p/", french), "14 juillet 2023 · Noël");
+  EXPECT_EQ(CaptionText({}, "/p/a.jpg", "/p/", french), "");
 }
 
 TEST(WritePage, SizeAndPlaceComeFromTheScreenAndMarkOfEachCall) {

@@ -83,5 +83,30 @@ TEST(ExifOrientationTest, ASegmentCutAnywhereNeverReadsPastItsEnd) {
   }
 }
 
+TEST(ExifDateTakenTest, TheDayOfDateTimeOriginalOrNotKnown) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    DateTaken day;
+  } cases[] = {
+      {"little-endian", MakeExif({.dateTaken = "2023:07:14 18:30:05"}), {2023, 7, 14}},
+      {"big-endian", MakeExif({.bigEndian = true, .value = 6, .dateTaken = "1999:12:31 23:59:59"}), {1999, 12, 31}},
+      {"no Exif IFD", MakeExif({}), {}},
+      {"a camera without its clock set", MakeExif({.dateTaken = "0000:00:00 00:00:00"}), {}},
+      {"blanks", MakeExif({.dateTaken = "    :  :     :  :  "}), {}},
+      {"month 13", MakeExif({.dateTaken = "2023:13:01 00:00:00"}), {}},
+      {"cut before the date", MakeExif({.dateTaken = "2023:07:14 18:30:05"}).substr(0, 70), {}},
+  };
+  for (const auto& c : cases) {
+    const DateTaken day = ReadExifDateTaken(AsBytes(c.bytes));
+    EXPECT_EQ(day.year, c.day.year) << c.what;
+    EXPECT_EQ(day.month, c.day.month) << c.what;
+    EXPECT_EQ(day.day, c.day.day) << c.what;
+  }
+  // The orientation beside the date still reads.
+  EXPECT_EQ(ReadExifOrientation(AsBytes(MakeExif({.value = 6, .dateTaken = "2023:07:14 18:30:05"}))),
+            Orientation::QuarterClockwise);
+}
+
 }  // namespace
 }  // namespace kalivue

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "EventLoop.h"
@@ -283,6 +286,37 @@ TEST_F(ShowScreen, RememberedChoicesAreInForceFromTheStart) {
   clock_.Advance(100);
   EXPECT_EQ(depart_->Timer1().Interval(), 12000);
   EXPECT_EQ(rememberings_, 0);  // starting changes nothing that is kept
+}
+
+TEST_F(ShowScreen, TransitionAndCaptionChoicesReachThePagesAndSpacePauses) {
+  ShowOptions options;
+  options.transition = {TransitionMode::Fade, 0};
+  options.caption = true;
+  Start(3, nullptr, false, options);
+  const auto page = [this] {
+    std::ifstream in(root_ / "run" / "kalivue" / "page.htm", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  clock_.Advance(100);
+  ASSERT_EQ(Index(), 0);
+  EXPECT_NE(page().find("content=\"blendTrans(Duration=2)\""), std::string::npos);
+  EXPECT_NE(page().find("<div id=\"Legende\">"), std::string::npos);
+
+  depart_->TransitionsClick({TransitionMode::None, 0});
+  depart_->LegendeClick();
+  clock_.Advance(7000);
+  ASSERT_EQ(Index(), 1);
+  EXPECT_EQ(page().find("Page-Enter"), std::string::npos);
+  EXPECT_EQ(page().find("Legende"), std::string::npos);
+
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(depart_.get(), &space);
+  EXPECT_TRUE(depart_->Pace().Paused());
+  clock_.Advance(60000);
+  EXPECT_EQ(Index(), 1);
+  QApplication::sendEvent(depart_.get(), &space);
+  clock_.Advance(7000);
+  EXPECT_EQ(Index(), 2);
 }
 
 TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {

@@ -296,6 +296,35 @@ TEST_F(SequencerTest, NavigationRestartsTheCountdown) {
   EXPECT_EQ(Last().at, 10100);
 }
 
+TEST_F(SequencerTest, APauseHoldsThePictureUntilResumedThenOneFullDelay) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100 + 3000);
+  ASSERT_EQ(Shown().back(), "a.bmp");
+  EXPECT_TRUE(pace_.TogglePause());
+  clock_.Advance(60000);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  // Stepping by hand while paused keeps the pause.
+  sequencer_.ShowNext();
+  clock_.Advance(60000);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.bmp"}));
+  EXPECT_TRUE(pace_.Running());  // paused, not ended: a quit still ends it
+  EXPECT_FALSE(pace_.TogglePause());
+  clock_.Advance(6999);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  clock_.Advance(1);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+
+  // Manual mode has nothing to pause.
+  pace_.EnterManualMode();
+  EXPECT_FALSE(pace_.TogglePause());
+  EXPECT_TRUE(timer_.Enabled());
+  pace_.RestoreSavedDelay();
+  EXPECT_TRUE(pace_.TogglePause());
+  Quit();
+  EXPECT_EQ(closed_, 1);
+}
+
 TEST_F(SequencerTest, NavigationDroppedWhileBusyOrEmpty) {
   AddPictures({"a.bmp", "b.bmp"});
   sequencer_.StartShow();

@@ -159,7 +159,8 @@ std::string MakeExif(const ExifSpec& layout) {
   out += layout.bigEndian ? "MM" : "II";
   u16(42);
   u32(layout.ifdOffset);
-  u16(layout.entries);
+  const bool dated = !layout.dateTaken.empty();
+  u16(layout.entries + (dated ? 1 : 0));
   u16(0x010F), u16(2), u32(4), out.append("ABC\0", 4);  // Make, an ASCII value held in the entry
   u16(0x0112), u16(layout.type), u32(layout.count);
   if (layout.type == 4 || layout.type == 9) {
@@ -170,7 +171,19 @@ std::string MakeExif(const ExifSpec& layout) {
   } else {
     u16(layout.value), u16(0);
   }
+  // IFD0 (three entries) right after the TIFF header, the Exif IFD (one
+  // entry) after it, then the date's twenty bytes.
+  constexpr std::uint32_t kExifIfd = 8 + 2 + 3 * 12 + 4, kDate = kExifIfd + 2 + 12 + 4;
+  if (dated) u16(0x8769), u16(4), u32(1), u32(kExifIfd);
   u32(layout.nextIfd);
+  if (dated) {
+    u16(1);
+    u16(0x9003), u16(2), u32(20), u32(kDate);
+    u32(0);
+    std::string date = layout.dateTaken;
+    date.resize(19, ' ');
+    out.append(date).append(1, '\0');
+  }
   return out;
 }
 

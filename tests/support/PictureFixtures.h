@@ -42,15 +42,17 @@ std::string MakeBmp(const BmpSpec& layout);
 std::string MakeBmp(BmpSpec layout, int width, int height, PixelAt pixel);
 
 // An APP1 "Exif" payload (from "Exif\0\0" on): a TIFF header and IFD0 with
-// a Make entry, then the Orientation entry; the fields can be made wrong.
+// a Make entry, then the Orientation entry (and the Exif IFD's pointer);
+// the fields can be made wrong.
 struct ExifSpec {
   bool bigEndian = false;
   std::uint32_t value = 1;  // the orientation, written as `type` says
   std::uint16_t type = 3;   // SHORT; 1, 6 (one byte) and 4, 9 (four bytes) too
   std::uint32_t count = 1;
   std::uint32_t ifdOffset = 8;
-  std::uint16_t entries = 2;  // 1 leaves the Orientation entry uncounted
-  std::uint32_t nextIfd = 0;  // the link after IFD0
+  std::uint16_t entries = 2;   // 1 leaves the Orientation entry uncounted
+  std::uint32_t nextIfd = 0;   // the link after IFD0
+  std::string dateTaken = {};  // "YYYY:MM:DD HH:MM:SS": an Exif IFD with DateTimeOriginal, when not empty
 };
 std::string MakeExif(const ExifSpec& layout);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QBackingStore>
@@ -67,7 +68,7 @@ class PageViewTest : public ::testing::Test {
   // waiting for it and must leave the screen alone.
   void DeliverDecoded(const std::string& picture) {
     view_.Prefetch(picture, 80, 60);
-    ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{picture, QSize(80, 60)}) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{picture, QSize(80, 60), QSize()}) != nullptr; }));
   }
 
   QImage Screen() { return view_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -221,6 +222,90 @@ TEST_F(PageViewTest, ANewPageMidTransitionStartsFromWhatIsOnScreen) {
   ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(40, 50) == kBlue; }));
 }
 
+// A page whose page-enter line is `line`, with `caption` when not empty.
+std::string PageText(const std::string& picture, const std::string& line, const std::string& caption = {}) {
+  std::string text = SlidePageText(PagePicture{picture, 80, 60, 30, 20}, true);
+  const std::string random = "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=23)\">\r\n";
+  text.replace(text.find(random), random.size(), line);
+  if (!caption.empty()) text.insert(text.rfind("</div>\r\n</body>"), "<div id=\"Legende\">" + caption + "</div>\r\n");
+  return text;
+}
+
+const std::string kBlendLine = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=2)\">\r\n";
+
+bool Near(QRgb pixel, int red, int green, int blue) {
+  return std::abs(qRed(pixel) - red) <= 3 && std::abs(qGreen(pixel) - green) <= 3 && std::abs(qBlue(pixel) - blue) <= 3;
+}
+
+TEST_F(PageViewTest, TheFadeBlendsTheTwoPicturesHalfWay) {
+  qint64 now = 0;
+  view_.SetTransitionClock([&now] { return now; });
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
+  const std::string page = Path("b.htm");
+  WriteFile(page, PageText(Picture("b.bmp", kBlue, kBlue), kBlendLine));
+  view_.Navigate(page);
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  EXPECT_EQ(view_.LastTransitionKind(), kFadeKind);
+  now = 1000;
+  ASSERT_TRUE(PumpUntil([&] { return Near(Screen().pixel(70, 50), 128, 0, 127); }))
+      << std::hex << Screen().pixel(70, 50);
+  EXPECT_EQ(Screen().pixel(10, 50), kBlack);
+  now = 2000;
+  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition(); }));
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);
+
+  // One reveal named by the page is the one played.
+  WriteFile(page, PageText(Picture("c.bmp", kRed, kRed),
+                           "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=14)\">\r\n"));
+  now = 0;
+  view_.Navigate(page);
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 3; }));
+  EXPECT_EQ(view_.LastTransitionKind(), 14);
+}
+
+TEST_F(PageViewTest, BlurFillShowsThePictureDarkenedAroundIt) {
+  const std::string red = Picture("a.bmp", kRed, kRed);
+  view_.Navigate(Page("a.htm", red));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
+  EXPECT_EQ(Screen().pixel(10, 50), kBlack);
+  EXPECT_EQ(Screen().pixel(190, 50), kBlack);
+
+  view_.SetBlurFill(true);
+  view_.Navigate(Page("b.htm", red));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  for (QPoint side : {QPoint(10, 50), QPoint(190, 50), QPoint(70, 5)}) {
+    const QRgb pixel = Screen().pixel(side);
+    // The picture's red, darkened well below the photo's own.
+    EXPECT_GT(qRed(pixel), 60) << side.x() << "," << side.y();
+    EXPECT_LT(qRed(pixel), 160) << side.x() << "," << side.y();
+    EXPECT_LT(qGreen(pixel) + qBlue(pixel), 20) << side.x() << "," << side.y();
+  }
+  EXPECT_EQ(Screen().pixel(70, 50), kRed);
+}
+
+TEST_F(PageViewTest, TheCaptionShowsOnceTheTransitionHasEnded) {
+  qint64 now = 0;
+  view_.SetTransitionClock([&now] { return now; });
+  const auto captionPixels = [this] {
+    const QImage screen = Screen();
+    int light = 0;
+    for (int y = 100; y < 150; ++y)
+      for (int x = 0; x < 100; ++x) light += qGray(screen.pixel(x, y)) > 128;
+    return light;
+  };
+  const std::string page = Path("a.htm");
+  WriteFile(page, PageText(Picture("a.bmp", kBlack, kBlack), kBlendLine, "14 juillet 2023"));
+  view_.Navigate(page);
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
+  now = 1000;
+  ASSERT_TRUE(PumpUntil([&] { return view_.InTransition(); }));
+  EXPECT_EQ(captionPixels(), 0);
+  now = 2000;
+  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition(); }));
+  EXPECT_GT(captionPixels(), 10);
+}
+
 TEST_F(PageViewTest, ALaterPageReplacesOneStillLoading) {
   const std::string red = Picture("a.bmp", kRed, kRed);
   view_.Navigate(Page("a.htm", red));
@@ -248,7 +333,7 @@ TEST_F(PageViewTest, APrefetchedPictureShowsWithoutDecodingAgain) {
   view_.Navigate(a);
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   view_.Prefetch(bmp, 80, 60);
-  ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{bmp, QSize(80, 60)}) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{bmp, QSize(80, 60), QSize()}) != nullptr; }));
   const int decodes = view_.Cache().DecodesStarted();
 
   view_.Navigate(b);

@@ -1,0 +1,57 @@
+#include "screen/PauseMark.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kalivue {
+namespace {
+
+constexpr int kShownMs = 1500;
+
+}  // namespace
+
+PauseMark::PauseMark(QWidget* screen) : QWidget(screen) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+  hide_.setSingleShot(true);
+  hide_.setInterval(kShownMs);
+  connect(&hide_, &QTimer::timeout, this, &QWidget::hide);
+}
+
+void PauseMark::Flash(bool paused) {
+  paused_ = paused;
+  const QWidget* screen = parentWidget();
+  const int side = std::max(32, screen->height() / 12), margin = side / 2;
+  setGeometry(screen->width() - margin - side, margin, side, side);
+  show();
+  raise();
+  update();
+  hide_.start();
+}
+
+void PauseMark::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 150));
+  const QRectF box = rect();
+  painter.drawRoundedRect(box, box.width() / 5, box.height() / 5);
+  painter.setBrush(QColor(240, 240, 240));
+  const double s = box.width();
+  if (paused_) {
+    painter.drawRect(QRectF(s * 0.30, s * 0.25, s * 0.14, s * 0.5));
+    painter.drawRect(QRectF(s * 0.56, s * 0.25, s * 0.14, s * 0.5));
+  } else {
+    QPainterPath triangle;
+    triangle.moveTo(s * 0.36, s * 0.25);
+    triangle.lineTo(s * 0.74, s * 0.5);
+    triangle.lineTo(s * 0.36, s * 0.75);
+    triangle.closeSubpath();
+    painter.drawPath(triangle);
+  }
+}
+
+}  // namespace kalivue

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+namespace kalivue {
+
+// The small sign in the show screen's top-right corner that says for a
+// moment that the show has paused (two bars) or goes on (a triangle). It
+// takes no input and draws over the picture, translucent.
+class PauseMark final : public QWidget {
+ public:
+  explicit PauseMark(QWidget* screen);
+
+  void Flash(bool paused);
+  bool ShowsPause() const { return isVisible() && paused_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool paused_ = false;
+  QTimer hide_;
+};
+
+}  // namespace kalivue
