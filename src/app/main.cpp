@@ -145,8 +145,7 @@ int main(int argc, char** argv) {
   if (line.screen) {
     const std::optional<QString> named = kalivue::ScreenNamed(screens, QString::fromStdString(*line.screen));
     if (!named) {
-      std::fprintf(stderr, "kalivue: there is no screen '%s'; the screens are: %s
-", line.screen->c_str(),
+      std::fprintf(stderr, "kalivue: there is no screen '%s'; the screens are: %s\n", line.screen->c_str(),
                    kalivue::ScreenNames(screens).toLocal8Bit().constData());
       return kalivue::kUsageError;
     }

@@ -109,14 +109,15 @@ void Sequencer::ChangeFolder(const std::string& folder) {
 void Sequencer::Refit() {
   if (ended_ || state_.PageBusy) return;
   // The black page is the same at every size.
-  if (state_.CurrentIndex >= 0 && state_.CurrentIndex < fl_.Count()) {
+  if (state_.CurrentIndex >= 0) {
     try {
-      writer_.WritePage(PicturePath(), false);
+      writer_.WritePage(PathAt(state_.CurrentIndex), false);
       wb_.Navigate(writer_.PagePath());
     } catch (const std::exception&) {
       // The picture keeps its old place; its next turn reports what is wrong.
     }
   }
+  prefetched_.clear();  // read ahead for the old size
   PrefetchNext();
 }
 

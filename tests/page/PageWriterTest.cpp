@@ -168,6 +168,7 @@ TEST(WritePage, FailingPictureLeavesThePreviousPageAndClearsPageBusy) {
   PageRig rig;
   WriteFile(rig.dir / "a.jpg", MakeJpeg({.width = 800, .height = 600}));
   WriteFile(rig.dir / "broken.bmp", "BMbroken header");
+  WriteFile(rig.dir / "x.wmf", "wmf");
   WriteFile(rig.dir / "x.png", "png");
   rig.writer.WritePage(rig.dir / "a.jpg", true);
   const std::string before = rig.Page();
@@ -176,7 +177,8 @@ TEST(WritePage, FailingPictureLeavesThePreviousPageAndClearsPageBusy) {
     std::string message;
   } cases[] = {
       {rig.dir / "deleted since.jpg", "Impossible d'ouvrir le fichier " + (rig.dir / "deleted since.jpg")},
-      {rig.dir / "x.png", "Extension de fichier graphique inconnue (.png)"},
+      {rig.dir / "x.wmf", "Extension de fichier graphique inconnue (.wmf)"},
+      {rig.dir / "x.png", "Image PNG incorrecte"},
       {rig.dir / "broken.bmp", "Erreur de lecture du flux"},
   };
   for (const auto& c : cases) {
