@@ -1,5 +1,7 @@
 #include "screen/ShowMenu.h"
 
+#include <utility>
+
 #include <QSignalBlocker>
 
 #include "base/OverShow.h"
@@ -69,8 +71,8 @@ ShowMenu::ShowMenu(QWidget* parent)
   Sousdossiers = check(QStringLiteral("&Sous-dossiers"));
   Ordrealeatoire = check(QStringLiteral("Ordre a&léatoire"));
   Sanssurveillance = check(QStringLiteral("Sa&ns surveillance"));
-  Ecran = addMenu(QStringLiteral("É&cran"));
-  Transitions = addMenu(QStringLiteral("&Transitions"));
+  Ecran = Level(QStringLiteral("É&cran"), ecranEntry_);
+  Transitions = Level(QStringLiteral("&Transitions"), transitionsEntry_);
   auto transition = [this](const QString& caption, TransitionChoice choice) {
     QAction* action = Transitions->addAction(caption);
     action->setCheckable(true);
@@ -162,6 +164,25 @@ std::optional<QString> ShowMenu::ScreenPicked(const QAction* picked) const {
   return picked->data().toString();
 }
 
-QAction* ShowMenu::Popup() { return ExecMenuOverShow(*this, parentWidget(), QPoint(0, 0)); }
+QMenu* ShowMenu::Level(const QString& caption, QAction*& entry) {
+  if (WindowsPlaceThemselves()) return addMenu(caption);
+  // Where the show holds its menus as parts of itself, a menu cannot open
+  // beside another (a compositor maps such a popup unseen): the entry opens
+  // the level below in the menu's place.
+  auto* level = new QMenu(caption, this);
+  entry = addAction(caption + QStringLiteral(" \u2026"));
+  return level;
+}
+
+QAction* ShowMenu::Popup() {
+  QAction* picked = ExecMenuOverShow(*this, parentWidget(), QPoint(0, 0));
+  for (const auto& [entry, level] : {std::pair{ecranEntry_, Ecran}, std::pair{transitionsEntry_, Transitions}}) {
+    if (!picked || picked != entry) continue;
+    if (level->isEmpty()) return nullptr;
+    level->setActiveAction(level->actions().constFirst());
+    return ExecMenuOverShow(*level, parentWidget(), QPoint(0, 0));
+  }
+  return picked;
+}
 
 }  // namespace kalivue

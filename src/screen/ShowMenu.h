@@ -57,10 +57,15 @@ class ShowMenu final : public QMenu, public DelayMarks {
 
  private:
   QAction* RadioAction(RadioItem item) const;
+  QMenu* Level(const QString& caption, QAction*& entry);
   void ShowMarks();
 
   QActionGroup* radioGroup_;
   QActionGroup* transitionGroup_;
+  // Where a menu cannot open beside another: the entries that open the
+  // levels below in the menu's place (null elsewhere).
+  QAction* ecranEntry_ = nullptr;
+  QAction* transitionsEntry_ = nullptr;
   QActionGroup* screenGroup_;
   std::array<bool, 5> marks_{};
 };
