@@ -27,6 +27,8 @@ corpus="$build/fuzz-corpus"
 "$build/fuzz/fuzz_make_seeds" "$corpus"
 for format in "${formats[@]}"; do mkdir -p "$corpus/$format"; done
 
+# Leaks inside the system's libraries that we cannot free are listed there.
+export LSAN_OPTIONS=suppressions=$source_dir/tests/lsan.supp:print_suppressions=0
 status=0
 for name in "${targets[@]}"; do
   log="$build/fuzz-$name.log"

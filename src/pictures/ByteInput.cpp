@@ -59,7 +59,8 @@ std::size_t MemoryInput::Skip(std::size_t n) {
 }
 
 std::size_t MemoryInput::ReadAt(std::uint64_t offset, void* into, std::size_t n) {
-  if (offset >= bytes_.size()) return 0;
+  // libheif asks for 0 bytes into no buffer at all.
+  if (n == 0 || offset >= bytes_.size()) return 0;
   const std::size_t k = std::min<std::uint64_t>(n, bytes_.size() - offset);
   std::memcpy(into, bytes_.data() + offset, k);
   return k;

@@ -109,8 +109,10 @@ ColourDescription ColoursOf(heif_image_handle* handle) {
     return colours;
   }
   heif_color_profile_nclx* raw = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) return colours;
+  const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+  // libheif may hand a description over with an error too: it is freed.
   const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  if (error.code != heif_error_Ok || !nclx) return colours;
   // BT.709 primaries or none said are sRGB's; other primaries (Display P3,
   // BT.2020) are converted. PQ and HLG are drawn on sRGB's curve: no tone
   // mapping here.

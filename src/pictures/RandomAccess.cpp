@@ -24,7 +24,7 @@ bool RandomAccess::Seek(std::uint64_t position) {
 }
 
 std::size_t RandomAccess::Read(void* into, std::size_t n) {
-  if (position_ >= size_) return 0;
+  if (n == 0 || position_ >= size_) return 0;
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - position_));
   std::size_t got = 0;
   if (seekable_) {

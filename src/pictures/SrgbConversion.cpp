@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <cstring>
+
 namespace kalivue {
 
 namespace {
@@ -28,6 +30,14 @@ cmsHPROFILE ProfileOf(const ColourDescription& colours) {
   return profile;
 }
 
+// Cameras embed sRGB's own profile in most photos: converting with it would
+// cost a pass over the picture and change nothing.
+bool NamedSrgb(cmsHPROFILE profile) {
+  char name[64] = {};
+  cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", name, sizeof name);
+  return std::strncmp(name, "sRGB", 4) == 0;
+}
+
 }  // namespace
 
 void SrgbConversion::Deleter::operator()(void* transform) const {
@@ -38,7 +48,7 @@ SrgbConversion::SrgbConversion(const ColourDescription& colours) {
   if (colours.Empty()) return;
   cmsHPROFILE source = ProfileOf(colours);
   if (source == nullptr) return;
-  if (cmsGetColorSpace(source) == cmsSigRgbData) {
+  if (cmsGetColorSpace(source) == cmsSigRgbData && !NamedSrgb(source)) {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     // QImage's RGB32 is B, G, R, X in memory on the little-endian machines we
     // build for; converted in place, the fourth byte is left as it is. No

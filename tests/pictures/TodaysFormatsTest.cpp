@@ -215,7 +215,9 @@ TEST(TodaysFormats, WideGamutPicturesShowTheirSrgbColours) {
       {"avif nclx Display P3", kP3Green, "avifenc -s 10 -l --cicp 12/13/0 {in} {out}", "avif", kGreen, 6},
       {"heic ICC", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && heif-enc -q 98 {in}.icc.png -o {out}",
        "heic", kGreen, 6},
-      // No profile: drawn as stored.
+      // sRGB's own profile, as cameras embed it, and no profile: drawn as stored.
+      {"png tagged sRGB", kAdobeGreen, "convert {in} +profile '*' -profile /usr/share/color/icc/sRGB.icc PNG24:{out}",
+       "png", kAdobeGreen, 0},
       {"png untagged", kAdobeGreen, "cp {in} {out}", "png", kAdobeGreen, 0},
   };
   CheckColours(cases);
