@@ -100,7 +100,7 @@ void TFap::FormShow() {
   if (scroller_) {
     FormClose();
   }
-  const QRect area = ShowArea(*this);
+  const QRect area = ShowArea(*this, showScreen_);
   move(area.center() - QPoint(width() / 2, height() / 2));
   ui_->Gen->move(0, ui_->P1->height());
   scroller_ = MoveTimer::Create(ui_->Gen, ui_->P1);

@@ -37,6 +37,9 @@ class TFap : public QDialog {
   // The scroller of the current opening; null while the box is closed.
   std::shared_ptr<MoveTimer> Scroller() const { return scroller_; }
 
+  // The show is on `screen` (desktop coordinates): the box opens centred on it.
+  void PlaceOn(const QRect& screen) { showScreen_ = screen; }
+
  public slots:
   void GenClick();           // "FERMER"
   void SpeedButton2Click();  // "Ecrire à l'auteur"
@@ -53,6 +56,7 @@ class TFap : public QDialog {
 
   std::unique_ptr<Ui::TFap> ui_;
   std::shared_ptr<MoveTimer> scroller_;
+  QRect showScreen_;  // as the show told it; none: the screen the box is on
 };
 
 }  // namespace kalivue

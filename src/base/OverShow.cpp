@@ -99,8 +99,9 @@ void PutInShow(QWidget& piece, QWidget& show) {
 
 bool WindowsPlaceThemselves() { return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
 
-QRect ShowArea(const QWidget& widget) {
+QRect ShowArea(const QWidget& widget, const QRect& showScreen) {
   if (!widget.isWindow() && widget.parentWidget()) return widget.parentWidget()->rect();
+  if (showScreen.isValid()) return showScreen;
   const QScreen* screen = widget.screen();
   return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }

@@ -17,9 +17,10 @@ namespace kalivue {
 bool WindowsPlaceThemselves();
 
 // The area `widget` is placed in: the show screen it is part of, in that
-// screen's coordinates, or else the screen the window was put on (the show's
-// screen, where the show puts its pieces).
-QRect ShowArea(const QWidget& widget);
+// screen's coordinates; or else `showScreen`, the show's screen in the
+// desktop's coordinates as the show told the piece; or else the screen the
+// window is on.
+QRect ShowArea(const QWidget& widget, const QRect& showScreen = QRect());
 
 enum class OverShowPlace {
   Kept,     // where the dialog put itself, by screen coordinates

@@ -82,8 +82,13 @@ void Tcommandes::FormCreate() {
   MoveToCorner();
 }
 
+void Tcommandes::PlaceOn(const QRect& screen) {
+  showScreen_ = screen;
+  MoveToCorner();
+}
+
 void Tcommandes::MoveToCorner() {
-  const QRect area = ShowArea(*this);
+  const QRect area = ShowArea(*this, showScreen_);
   move(area.x() + area.width() - kWidth, area.y() + area.height() - kHeight);
 }
 

@@ -57,6 +57,8 @@ class Tcommandes : public QDialog {
   // Flush with the bottom-right corner of the show: where the bar first
   // shows, and where it goes when the show moves to another screen.
   void MoveToCorner();
+  // The show is on `screen` (desktop coordinates): the bar goes to its corner.
+  void PlaceOn(const QRect& screen);
 
  public slots:
   void DebutClick();
@@ -84,6 +86,7 @@ class Tcommandes : public QDialog {
   std::unique_ptr<Ui::Tcommandes> ui_;
   ShowPace& pace_;
   BarActions actions_;
+  QRect showScreen_;  // as the show told it; none: the screen the bar is on
 };
 
 }  // namespace kalivue

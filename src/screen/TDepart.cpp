@@ -233,7 +233,8 @@ void TDepart::PlacePieces() {
   if (screen.handle)
     for (QWidget* piece : {static_cast<QWidget*>(commandes_.data()), static_cast<QWidget*>(fap_.data())})
       if (piece && piece->isWindow()) piece->setScreen(screen.handle);
-  if (commandes_) commandes_->MoveToCorner();
+  if (commandes_) commandes_->PlaceOn(screen.geometry);
+  if (fap_) fap_->PlaceOn(screen.geometry);
 }
 
 void TDepart::resizeEvent(QResizeEvent* event) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # X11 with two monitors side by side (RandR monitors of one X screen, no
 # window manager): the show on the one asked for, its picture at its page's
-# place there and the other one untouched; its menu and its bar on its
-# screen; when that monitor goes the show moves to the one left, rewritten
+# place there and the other one untouched; its menu, its bar and its about
+# box on its screen; when that monitor goes the show moves to the one left, rewritten
 # for it, and comes back when the monitor returns; the menu's Écran moves it
 # at once and the choice is kept for the next start.
 source "$(dirname "$0")/lib.sh"
@@ -71,6 +71,16 @@ xdotool mousemove 1530 583
 xdotool windowfocus --sync "$(bar_window)"
 key Escape
 wait_for 10 colours 0,0,0 1759 583 || fail "Escape did not close the bar"
+# The about box centred on RIGHT: its black credits panel in the middle, the
+# picture on both sides; its FERMER button closes it.
+about_centred() { colours 0,0,0 1360 216 && colours 255,0,0 1188 300 1532 300; }
+key F1
+wait_for 10 not_colour 0,0,0 990 30 || fail "F1 did not open the menu"
+key i
+wait_for 10 about_centred || fail "the about box is not centred on RIGHT"
+shot about >/dev/null
+xdotool mousemove 1465 388 click 1
+wait_for 10 colours 255,0,0 1360 216 || fail "FERMER did not close the about box"
 
 # RIGHT unplugged: the show moves to LEFT, the same picture rewritten for it,
 # with no message; plugged again, the show comes back.
