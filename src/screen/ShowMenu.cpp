@@ -170,7 +170,7 @@ QMenu* ShowMenu::Level(const QString& caption, QAction*& entry) {
   // beside another (a compositor maps such a popup unseen): the entry opens
   // the level below in the menu's place.
   auto* level = new QMenu(caption, this);
-  entry = addAction(caption + QStringLiteral(" \u2026"));
+  entry = addAction(caption + QStringLiteral("\u2026"));
   return level;
 }
 
