@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libjpeg62-turbo-dev 
 run=(fluid-soundfont-gm x11-apps qt6-translations-l10n qt6-wayland)
 test=(timgm6mb-soundfont clang-format xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
       dbus-daemon dbus-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc qt6-translations-l10n
-      qt6-wayland weston systemd)
+      qt6-wayland weston systemd fuse3 python3-fusepy)
 bench=(feh nsxiv gnuplot-nox)
 # The Debian package: its build, its checks, and what the tests of the
 # installed package use.
