@@ -266,9 +266,11 @@ on_bar() {
 }
 
 # nothing_written_outside_page_folder: the home and runtime folders hold
-# nothing but the page folder.
+# nothing but the page folder and the remembered choices.
 nothing_written_outside_page_folder() {
   local extra
-  extra=$(find "$HOME" "$XDG_RUNTIME_DIR" -mindepth 1 -not -path "$XDG_RUNTIME_DIR/kalivue" -not -path "$XDG_RUNTIME_DIR/kalivue/*")
+  extra=$(find "$HOME" "$XDG_RUNTIME_DIR" -mindepth 1 -not -path "$XDG_RUNTIME_DIR/kalivue" \
+    -not -path "$XDG_RUNTIME_DIR/kalivue/*" -not -path "$HOME/.config" -not -path "$HOME/.config/kalivue" \
+    -not -path "$HOME/.config/kalivue/kalivue.conf")
   [ -z "$extra" ] || fail "files written outside the page folder: $extra"
 }
