@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and starts the show in FOLDER (by default
 # the demo folder). Without any display, the show runs on a virtual one and
 # screenshots of it are saved.

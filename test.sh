@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the unit tests (also
 # under AddressSanitizer and UndefinedBehaviorSanitizer), the real-window
 # tests under Xvfb, a short soak (also under the sanitizers), a short run of

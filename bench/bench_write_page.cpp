@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WritePage for 1, 24 and 50 MP pictures of each format, beside the time of
 // reading each file once (what `cat FILE >/dev/null` does, without starting
 // a process) and the time of that cat process itself, measured in the same run. The pictures are made at start in a

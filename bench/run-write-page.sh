@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs bench_write_page and prints the medians and the ratios the targets
 # are stated in. Usage: bench/run-write-page.sh BUILD_DIR [REPETITIONS]
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXIF readers: any bytes give an orientation from 1 to 8, and a day
 // taken that is either not known or a real calendar day.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder of one row of the format table, named at build time.
 #include <cstddef>
 #include <cstdint>

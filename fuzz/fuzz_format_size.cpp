@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header reader of one row of the format table, named at build time.
 #include "FuzzReader.h"
 #include "pictures/PictureFormat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our LZW decoder of GIF frames with wide codes: the first byte picks the
 // minimum code size (9 to 11), the rest are the image's sub-blocks.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a few valid inputs of each kind into CORPUS/<target>/ so the
 // fuzzers start from real structure.
 #include <filesystem>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the build scripts: every compiler call goes through ccache when
 # it is there (CMake reads these variables when it first configures a build
 # folder). Paths are taken relative to the tree, so a fresh clone elsewhere

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kalivue needs that are not there yet.
 # Usage: scripts/deps.sh run|test|bench|package
 set -euo pipefail

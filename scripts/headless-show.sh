@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the show on a virtual display for a few slides and saves screenshots.
 # Usage: scripts/headless-show.sh KALIVUE FOLDER SCREENSHOT_FOLDER [SECONDS]
 set -euo pipefail

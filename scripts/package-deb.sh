@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from this tree and writes it into dist/: installs
 # the build dependencies that are missing, builds with dpkg-buildpackage in a
 # copy of the tree (it writes beside the tree it builds), then checks the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures on a virtual screen: the show, its menu, the
 # control bar, and an animated picture of one transition, all from a run of
 # the built program in the demo folder.

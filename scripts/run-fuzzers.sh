@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs each libFuzzer target for a bounded time.
 # Usage: scripts/run-fuzzers.sh BUILD_DIR SECONDS_PER_TARGET
 # BUILD_DIR is configured with clang and -DKALIVUE_FUZZ=ON when it is not yet.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced: start_xvfb WxH starts a private X server and exports DISPLAY;
 # stop_xvfb ends it.
 start_xvfb() {

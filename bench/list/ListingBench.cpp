@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture list of the big folders: 100,000 pictures in 1,000 subfolders
 // and 100,000 in one folder. Prints, for each, how long the first pictures
 // and the whole listing take to reach the UI thread, the UI thread's longest

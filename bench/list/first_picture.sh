@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on the big folders, on a private Xvfb: how long from the
 # start to the first picture's page, the program's resident memory once the
 # whole list is in, and how long Escape takes to end it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Usage: bench_music [seconds]   (SDL_AUDIODRIVER picks the output; "dummy"
 // keeps real-time pacing without a sound card)
 //

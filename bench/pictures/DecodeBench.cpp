@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decode-to-screen cost of a JPEG photo fitted into 1920 x 1080 (and the
 // 50 MP one into 3840 x 2160), next to
 // djpeg decoding the same file at the same DCT scale, in the same run.

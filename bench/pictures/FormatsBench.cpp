@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each of today's formats: Kalivue's decode of a 12 MP photo fitted into
 // 1920 x 1080, next to the library's own bare decode of the same file to
 // full-size RGB (a minimal call of libpng, libwebp, libheif, libjxl,

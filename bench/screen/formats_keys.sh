@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Key to the next picture for each format: a folder of one 12 MP photo per
 # format (JPEG, PNG, WebP, HEIC, AVIF, JPEG XL, TIFF; each of its own hue),
 # Kalivue settled on it, then Page Down pressed 4 s apart through ROUNDS

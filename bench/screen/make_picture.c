@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Writes a photo-like JPEG for the screen benchmarks: fractal light and
  * shade in one dominant hue (a different hue for every seed), hard-edged
  * shapes and sensor-like grain, so that it compresses and decodes like a

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the picture folders of the screen benchmarks, once, into a cache:
 #   make_sets.sh MAKE_PICTURE_TOOL [CACHE [SET...]]   (CACHE: /tmp/kalivue-bench)
 # Folders: 12mp, 24mp, 50mp (ten photo-like JPEGs each, quality 90),

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an automatic show costs, beside feh's (no transitions), one after the
 # other on the same folder for the same time, on one virtual screen (Xvfb
 # 1920x1080x24): CPU seconds (user + system, from /proc), peak RSS, and for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Screen probe for whole-program timings of any picture viewer on an X server.
  *
  * It watches a grid of screen lines (54 rows and 96 columns, every pixel of

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where an automatic show spends its CPU: runs Kalivue on one set under Xvfb
 # (as power.sh does) with perf sampling it, then prints the share of each
 # library and the busiest functions.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by side_by_side.sh and soak.sh: a work folder with a private page
 # folder and silent audio, one Xvfb 1920 x 1080, all removed on exit. The
 # caller keeps the pid of the program it watches in watched_pid, which the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kalivue, feh and nsxiv side by side, in one run on one virtual screen
 # (Xvfb 1920x1080x24), measured from outside the programs by the screen probe:
 #   (a) process start to the first picture beginning to show, median of RUNS;

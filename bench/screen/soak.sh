@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Long show: Kalivue on a folder mixing BMP, GIF (animated too), JPEG of
 # many sizes and a picture of every later format (PNG, WebP, HEIC, AVIF,
 # JPEG XL, TIFF), driven by Page Down every INTERVAL ms for SLIDES slides, with

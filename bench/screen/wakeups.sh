@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wake-ups of a show while nothing moves on screen: the context switches of
 # each of Kalivue's threads (from /proc) over a still stretch, in automatic
 # mode (between the end of one reveal and the next slide) and in manual mode

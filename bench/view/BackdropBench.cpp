@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blurred backdrop's cost: MakeBackdrop from a portrait photo as the
 // decode cache has it (fitted to the screen's height), for a 1080p and a 4K
 // screen, in CPU time of the thread (the decode worker's cost).

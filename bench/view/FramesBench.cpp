@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presented frames per transition in a real window: a full-screen page view
 // plays one transition of every kind (the 23 reveals, then the cross-fade,
 // 23) between two pictures while a large

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame cost of each reveal transition. Each benchmark makes the frames of
 // one whole transition (120 steps of progress) over and over and reports the
 // 95th percentile and the worst single frame, in milliseconds, two ways:

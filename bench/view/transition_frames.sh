@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Presented frames per 2-second transition in a real window under Xvfb, one
 # transition of each kind, with a large JPEG decoding ahead during each: at
 # 1920 x 1080 with a 24 MP one by default, or at SIZE with a photo of

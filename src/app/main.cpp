@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kalivue: a full-screen slideshow of the pictures of the folder it starts in.
 #include <fcntl.h>
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry of libkalivue_sdl_player.so, loaded by LoadedMediaPlayer.
 #include "music/SdlMediaPlayer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen/TDepart.h"
 
 #include <unistd.h>
@@ -25,8 +26,8 @@
 #include "base/OverShow.h"
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
-#include "pictures/PictureFormat.h"
 #include "page/Caption.h"
+#include "pictures/PictureFormat.h"
 #include "screen/MprisAdapter.h"
 #include "screen/PauseMark.h"
 #include "view/PageView.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The photo frame's systemd user unit (data/kalivue-frame.service) is valid,
 # and the program takes its command line.
 #   test_frame_unit.sh KALIVUE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the real-window tests: a private X server, a temporary home for
 # the page file, the program started in a folder, screenshots and pixels.
 # Each test script sources this file; KALIVUE and E2E_SHOTS come from ctest.

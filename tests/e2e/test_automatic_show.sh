@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Black first, then each picture in turn, fitted and centred, with the
 # transition line for automatic changes and without it after a step by
 # hand (End, Home, Page Down, Page Up).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line: a folder or a picture to show, from anywhere; help and
 # version without any display; each mistake one line on stderr and status 2,
 # read before any display is looked for.

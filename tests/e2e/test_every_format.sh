@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A folder holding a picture of every format the show takes: each one comes
 # in name order, at the place and size its page says, in its colour; the
 # animated WebP moves.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Chosen on the command line: the cross-fade passes through a blend of the
 # two pictures, a portrait stands on its own blurred and darkened copy, and
 # the caption (the day the photo was taken, in the desktop's language) comes

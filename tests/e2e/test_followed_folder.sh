@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The show follows its folder: a picture copied in while it runs enters the
 # list within five seconds, at its place in name order; pictures removed or
 # renamed leave it without a message.

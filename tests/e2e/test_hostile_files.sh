@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures that vanish or change kind once the folder is listed leave the
 # show without a message (the list follows the folder); one that turns
 # unreadable gives its message, and the show goes on. Pipes, devices, link loops, dangling

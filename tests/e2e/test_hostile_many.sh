@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A folder of 100,000 pictures: the show starts, End, Home and Page Down
 # reach the right ones, and Escape ends it at once.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures under names with spaces, quotes, markup, line breaks, leading
 # dashes, shell syntax, non-UTF-8 bytes and 254 bytes: every one is shown
 # once round the folder, the hidden one never, with no message, and no file

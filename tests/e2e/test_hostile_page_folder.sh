@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Someone else plants a link, a folder or a pipe at the page path while the
 # show runs: the page is not written through it, the message says the file
 # is refused, nothing blocks, and once the path is free again the show goes

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Broken, unusual and very large pictures, stepped through one by one in
 # manual mode: each good one shows its colour, each unreadable one gives its
 # message and the show goes on; no file of the folder changes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A sound track that is broken or of the wrong kind gives one message and
 # the pictures are shown all the same; a track deleted while it plays goes
 # on (and loops) without a message; with no usable audio device the show

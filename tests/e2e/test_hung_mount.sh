@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A subfolder on a mount that never answers (a network share whose server
 # has gone): the show starts with the pictures it could list, and Escape
 # still ends it at once. Needs FUSE (fuse3, python3-fusepy, /dev/fuse).

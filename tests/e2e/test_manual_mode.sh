@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual mode shows the control bar at the bottom-right corner; its buttons
 # and keys step at once; the menu cannot open over it; Escape on it goes back
 # to automatic mode; its "Q" ends the program.

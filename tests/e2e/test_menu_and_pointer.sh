@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # F1 (with or without a modifier) and the screen's top-left corner open the
 # menu there; one pixel off the corner, or a right click, opens nothing; a
 # delay chosen in the menu sets the pace from the moment of the choice.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Without any display the program says so and ends, without crashing.
 source "$(dirname "$0")/lib.sh"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Portrait photos stored sideways with an EXIF orientation (6: turn a quarter
 # clockwise, 8: anticlockwise) show upright, fitted as portraits.
 source "$(dirname "$0")/lib.sh"

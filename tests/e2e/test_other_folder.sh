@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # "&Autre diaporama": a cancelled picker changes nothing; a chosen folder
 # restarts the show there.
 source "$(dirname "$0")/lib.sh"

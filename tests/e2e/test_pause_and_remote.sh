@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Space pauses the automatic show (a pause mark shows) and Space again lets
 # it go on, the next picture one full delay later. The desktop's remote
 # (MPRIS on a private session bus) steps like Page Down, pauses like Space

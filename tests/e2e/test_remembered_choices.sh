@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A damaged settings file gives one line and the first show's choices; a
 # delay chosen in the menu is kept in the file and is the pace of the next
 # start; an option of the command line is in force for its run only.

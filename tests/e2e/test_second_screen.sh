@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # X11 with two monitors side by side (RandR monitors of one X screen, no
 # window manager): the show on the one asked for, its picture at its page's
 # place there and the other one untouched; its menu, its bar and its about

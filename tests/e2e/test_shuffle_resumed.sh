@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --shuffle: every picture once per cycle, and a show started again goes on
 # with the pictures its cycle has not shown; the next cycle does not begin
 # with the picture that ended the last.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The show screen covers the screen in black, keeps the screensaver away
 # while it is up, and a close request from the window system ends the
 # program and removes the page file.

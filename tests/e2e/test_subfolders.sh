@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --subfolders: a folder's own pictures, then each subfolder's in name
 # order; hidden folders skipped; a picture copied into a new subfolder while
 # the show runs enters it.

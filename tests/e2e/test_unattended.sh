@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --unattended: a broken picture raises no box; its message goes to stderr
 # and shows for a few seconds as a notice on the show screen, and the show
 # goes on at its pace.

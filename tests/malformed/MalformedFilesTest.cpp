@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file under tests/data/malformed goes through what reads it in the
 // program: the header readers and the decoders for pictures (by the folder
 // of their kind), the page parser for pages. A file that once made one of

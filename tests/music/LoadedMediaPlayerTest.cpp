@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's player: its engine made on the first Open only, the file name
 // handed over then, the end of a play passed on; without the module beside
 // the program (as for this test), a silent engine.

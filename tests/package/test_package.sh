@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user meets it: built (unless a .deb is given),
 # installed with apt-get, checked by the desktop validators, started from
 # /usr/bin on a virtual screen with a folder of pictures and a WAV track that

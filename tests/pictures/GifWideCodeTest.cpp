@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIFs whose LZW minimum code size is above 8: giflib refuses them, browsers
 // draw them, and so do we, with our own LZW decoder for those frames.
 #include <gtest/gtest.h>

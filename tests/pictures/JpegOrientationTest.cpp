@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photos stored sideways or mirrored, with an EXIF orientation: measured and
 // decoded as they are to be seen.
 #include <gtest/gtest.h>

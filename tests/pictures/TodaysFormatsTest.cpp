@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Today's formats, written by their own encoders: each reads its upright
 // size from the header alone and decodes upright with the right colours, in
 // every orientation the format can carry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules that pick the show's screen, and how its one owner follows
 // screens that come and go: a made-up list of screens stands in for the
 // window system's.

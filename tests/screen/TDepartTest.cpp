@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show screen's handlers on the offscreen platform, with a clock the
 // test steps: delays, manual mode and the control bar's way back.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes one picture of every format the show takes into DIR, each of its own
 # size and colour, with the formats' own encoders, and an animated WebP.
 # Usage: tests/support/make_formats.sh DIR [SCALE]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the real-window tests: colours of screenshots.
 
 # pixel FILE X Y: "r,g,b" in 0..255.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the real-window test libraries: a work folder, a runtime folder
 # for the page file and a home of its own (to see that the program writes
 # nothing there), no audio device.

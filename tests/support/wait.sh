@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the real-window test libraries.
 
 # wait_for SECONDS COMMAND...: polls until COMMAND succeeds. The tests wait

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled only into kalivue-test-input, a test build of the program: weston
 // offers its clients no way to be sent keys or pointer moves (no XTEST, no
 // virtual keyboard), so the real-window tests on Wayland write them, a line

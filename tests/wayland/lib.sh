@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the Wayland tests: a private weston on its headless backend, the
 # test build of the program on it with only WAYLAND_DISPLAY set, its input
 # pipe, screenshots and pixels. KALIVUE and E2E_SHOTS come from ctest.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On a screen scaled 2x, a picture of one-pixel stripes exactly the size of
 # the screen in device pixels fills the show's logical 1024 x 768 and is
 # drawn 1:1 in device pixels: every stripe stays pure black or pure white,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On Wayland: the menu opens at the show's top-left corner from F1 and from
 # the pointer in the corner, and a click beside it closes it; in manual mode
 # the control bar comes up at the show's bottom-right corner above the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On Wayland: a picture fitted and centred; a picture that fails brings the
 # error box up over the full-screen show, centred on it, and once it is
 # answered with Return the show goes on to the next picture. The screensaver

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On Wayland, X1 at scale 1 and X2 at scale 2 (see two_screens.sh): a picture
 # of one-pixel stripes as large as X2 in device pixels, shown on X1 and then
 # moved to X2 through the menu's Écran, is written again for X2's logical

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On Wayland, two outputs side by side (see two_screens.sh): the show asked
 # for X2 by name shows its picture at its page's place there and leaves X1
 # untouched; its menu and its control bar come up on X2; the menu's Écran

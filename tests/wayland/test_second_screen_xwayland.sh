@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An X11 client of weston's Xwayland, two outputs side by side (see
 # two_screens.sh): the show asked for XWAYLAND1 shows its picture at its
 # page's place on X2 and leaves X1 untouched. (Weston, as the window manager

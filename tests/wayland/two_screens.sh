@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced after lib.sh by the tests of the show on a second screen: weston's
 # X11 backend nested in an Xvfb twice as wide gives two outputs side by side,
 # X1 (960x540) and X2 (800x600): Wayland clients see them by those names (the

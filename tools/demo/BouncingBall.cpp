@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A beach ball bouncing over a tiled floor: two bounces per loop while it
 // sways from side to side, so the last frame leads back into the first.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Escape-time fractals and a palette plasma, all written straight into
 // scanlines: millions of pixels through QPainter would be far too slow.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Landscapes: the sky, water and far hills are computed pixel by pixel on
 // scanlines; the silhouettes in front (trees, boats, birds) are painted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kalivue-demo OUTPUT_FOLDER: fills a folder with pictures and a sound track
 // drawn and composed by our own code, for trying the show out.
 

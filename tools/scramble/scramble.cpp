@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the scrambled form of texts as C++ string_view literals, ready to
 // paste into src/about/StoredTexts.cpp, so plain texts never enter the source.
 //

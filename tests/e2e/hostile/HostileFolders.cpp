@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the pictures and sounds of the hostile folders: odd names, broken
 // and unusual pictures, a very large folder, sound files good and bad. The
 // file-system hazards (pipes, links, vanishing files) are left to

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prepares the hostile folders under DEST, those named or all of them:
 #   names     pictures under names that break naive code (names.colours)
 #   pictures  broken, unusual and very large pictures (pictures.cases)

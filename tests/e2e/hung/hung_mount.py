@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A file system whose folder listings never answer, as a network share whose
 # server has gone: hung_mount.py MOUNTPOINT (in the foreground).
 import errno

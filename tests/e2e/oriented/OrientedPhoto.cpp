@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-oriented-photo FILE ORIENTATION: a 1200 x 800 JPEG of four quadrants
 // (red and green on top, blue and yellow below, as stored) with an EXIF
 // orientation, as a phone writes a portrait photo.
