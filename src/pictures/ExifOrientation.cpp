@@ -105,7 +105,15 @@ Orientation ReadTiffOrientation(std::span<const unsigned char> tiff) {
 
 DateTaken ReadExifDateTaken(std::span<const unsigned char> app1) {
   if (!IsExifSegment(app1)) return {};
-  const std::optional<TiffBytes> bytes = TiffOf(app1.subspan(sizeof kExifName));
+  return ReadTiffDateTaken(app1.subspan(sizeof kExifName));
+}
+
+DateTaken ReadExifDataDate(std::span<const unsigned char> exif) {
+  return IsExifSegment(exif) ? ReadExifDateTaken(exif) : ReadTiffDateTaken(exif);
+}
+
+DateTaken ReadTiffDateTaken(std::span<const unsigned char> tiff) {
+  const std::optional<TiffBytes> bytes = TiffOf(tiff);
   if (!bytes) return {};
   const std::optional<std::size_t> pointer = FindEntry(*bytes, bytes->U32(4), kExifIfdTag);
   if (!pointer || bytes->U16(*pointer + 2) != kLong) return {};

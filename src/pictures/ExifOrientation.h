@@ -39,10 +39,14 @@ Orientation ReadTiffOrientation(std::span<const unsigned char> tiff);
 
 // EXIF data with or without the name, as WebP writers differ.
 Orientation ReadExifData(std::span<const unsigned char> exif);
+
 // EXIF's DateTimeOriginal (the Exif IFD's tag 0x9003, "YYYY:MM:DD HH:MM:SS")
 // in the same payload: the day the photo was taken. Anything damaged, a
 // date that is not one, or no tag means not known.
 DateTaken ReadExifDateTaken(std::span<const unsigned char> app1);
+// The same without the name, and with or without it.
+DateTaken ReadTiffDateTaken(std::span<const unsigned char> tiff);
+DateTaken ReadExifDataDate(std::span<const unsigned char> exif);
 
 // Orientations 5 to 8 exchange the stored width and height.
 inline bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }

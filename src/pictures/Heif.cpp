@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "pictures/ExifOrientation.h"
 #include "pictures/PictureLimits.h"
 #include "pictures/RandomAccess.h"
 #include "pictures/Resample.h"
@@ -92,10 +94,23 @@ void Open(HeifFile* file, ByteInput& input, const char* badFile) {
   CheckPixelBudget(file->width, file->height);
 }
 
+// The day the primary picture's EXIF block says it was taken. The block
+// starts with the big-endian offset of its TIFF header past those 4 bytes.
+DateTaken DateTakenOf(heif_image_handle* handle) {
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) != 1) return {};
+  std::vector<unsigned char> block(heif_image_handle_get_metadata_size(handle, id));
+  if (block.size() < 4 || heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
+  const std::size_t offset =
+      std::size_t{block[0]} << 24 | std::size_t{block[1]} << 16 | std::size_t{block[2]} << 8 | std::size_t{block[3]};
+  if (offset > block.size() - 4) return {};
+  return ReadExifDataDate(std::span<const unsigned char>(block).subspan(4 + offset));
+}
+
 PictureSize ReadSize(ByteInput& input, const char* badFile) {
   HeifFile file;
   Open(&file, input, badFile);
-  return {file.width, file.height};
+  return {file.width, file.height, DateTakenOf(file.primary.get())};
 }
 
 ColourDescription ColoursOf(heif_image_handle* handle) {

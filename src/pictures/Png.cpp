@@ -37,6 +37,7 @@ struct PngJob {
   bool interlaced = false;
   bool alpha = false;
   Orientation orientation = Orientation::Upright;
+  DateTaken taken;
   ColourDescription colours;
   std::function<void(png_bytep row)> sink;  // takes each B, G, R, A row in order
   QImage image;
@@ -111,7 +112,8 @@ bool ReadInfo(PngJob* job) {
   png_uint_32 exifLength = 0;
   png_bytep exif = nullptr;
   if (png_get_eXIf_1(job->png, job->info, &exifLength, &exif) != 0 && exif != nullptr) {
-    job->orientation = ReadTiffOrientation({exif, exifLength});
+    job->orientation = ReadExifData({exif, exifLength});
+    job->taken = ReadExifDataDate({exif, exifLength});
   }
   ReadColours(job);
   return true;
@@ -180,7 +182,7 @@ PictureSize ReadPngSize(ByteInput& input) {
   PngJob job;
   Start(&job, input, nullptr);
   const QSize upright = StoredSize(QSize(job.width, job.height), job.orientation);
-  return {upright.width(), upright.height()};
+  return {upright.width(), upright.height(), job.taken};
 }
 
 namespace {

@@ -35,6 +35,7 @@ struct WebpFile {
   int height = 0;
   bool animated = false;
   Orientation orientation = Orientation::Upright;
+  DateTaken taken;
   ColourDescription colours;
 };
 
@@ -57,6 +58,7 @@ WebpFile ReadFile(ByteInput& input) {
   WebPChunkIterator chunk;
   if (WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk) != 0) {
     file.orientation = ReadExifData({chunk.chunk.bytes, chunk.chunk.size});
+    file.taken = ReadExifDataDate({chunk.chunk.bytes, chunk.chunk.size});
     WebPDemuxReleaseChunkIterator(&chunk);
   }
   if (WebPDemuxGetChunk(demuxer.get(), "ICCP", 1, &chunk) != 0) {
@@ -188,7 +190,7 @@ bool SniffWebp(std::span<const unsigned char> head) {
 PictureSize ReadWebpSize(ByteInput& input) {
   const WebpFile file = ReadFile(input);
   const QSize upright = StoredSize(QSize(file.width, file.height), file.orientation);
-  return {upright.width(), upright.height()};
+  return {upright.width(), upright.height(), file.taken};
 }
 
 DecodedPicture DecodeWebp(ByteInput& input, QSize target, const std::atomic<bool>* cancel) {

@@ -13,24 +13,13 @@ constexpr int kShownMs = 1500;
 
 }  // namespace
 
-PauseMark::PauseMark(QWidget* screen) : QWidget(screen) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setFocusPolicy(Qt::NoFocus);
-  hide();
-  hide_.setSingleShot(true);
-  hide_.setInterval(kShownMs);
-  connect(&hide_, &QTimer::timeout, this, &QWidget::hide);
-}
+PauseMark::PauseMark(QWidget* screen) : FleetingSign(screen, kShownMs) {}
 
 void PauseMark::Flash(bool paused) {
   paused_ = paused;
   const QWidget* screen = parentWidget();
   const int side = std::max(32, screen->height() / 12), margin = side / 2;
-  setGeometry(screen->width() - margin - side, margin, side, side);
-  show();
-  raise();
-  update();
-  hide_.start();
+  ShowAt(QRect(screen->width() - margin - side, margin, side, side));
 }
 
 void PauseMark::paintEvent(QPaintEvent*) {

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QTimer>
-#include <QWidget>
+#include "screen/FleetingSign.h"
 
 namespace kalivue {
 
 // The small sign in the show screen's top-right corner that says for a
 // moment that the show has paused (two bars) or goes on (a triangle). It
 // takes no input and draws over the picture, translucent.
-class PauseMark final : public QWidget {
+class PauseMark final : public FleetingSign {
  public:
   explicit PauseMark(QWidget* screen);
 
@@ -21,7 +20,6 @@ class PauseMark final : public QWidget {
 
  private:
   bool paused_ = false;
-  QTimer hide_;
 };
 
 }  // namespace kalivue

@@ -14,14 +14,7 @@ constexpr int kPadding = 12;
 
 }  // namespace
 
-ShowNotice::ShowNotice(QWidget* show) : QWidget(show) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setFocusPolicy(Qt::NoFocus);
-  hide();
-  hide_.setSingleShot(true);
-  hide_.setInterval(kShownMs);
-  connect(&hide_, &QTimer::timeout, this, &QWidget::hide);
-}
+ShowNotice::ShowNotice(QWidget* show) : FleetingSign(show, kShownMs) {}
 
 void ShowNotice::Tell(const QString& text) {
   text_ = text;
@@ -32,11 +25,7 @@ void ShowNotice::Tell(const QString& text) {
   const int widest = std::max(200, screen->width() / 2);
   const QRect needed = fontMetrics().boundingRect(QRect(0, 0, widest, screen->height()), Qt::TextWordWrap, text_);
   const QSize size(needed.width() + 2 * kPadding, needed.height() + 2 * kPadding);
-  setGeometry(kMargin, screen->height() - kMargin - size.height(), size.width(), size.height());
-  raise();
-  show();
-  update();
-  hide_.start();
+  ShowAt(QRect(kMargin, screen->height() - kMargin - size.height(), size.width(), size.height()));
 }
 
 void ShowNotice::paintEvent(QPaintEvent*) {

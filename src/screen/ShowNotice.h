@@ -2,18 +2,17 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
-#include <QWidget>
+
+#include "screen/FleetingSign.h"
 
 namespace kalivue {
 
 // A failure told without stopping the show: a small notice drawn on the show
-// screen itself (a child widget, no window of its own, so it takes no focus
-// and needs no window manager), at its bottom-left corner, gone after a few
-// seconds. A new notice replaces the one on screen.
+// screen itself, at its bottom-left corner, gone after a few seconds. A new
+// notice replaces the one on screen.
 //
 // UI thread only.
-class ShowNotice final : public QWidget {
+class ShowNotice final : public FleetingSign {
   Q_OBJECT
 
  public:
@@ -29,7 +28,6 @@ class ShowNotice final : public QWidget {
 
  private:
   QString text_;
-  QTimer hide_;
 };
 
 }  // namespace kalivue

@@ -411,23 +411,17 @@ void TDepart::Zoomautomatique1Click() {
   Choose([on](ShowOptions& options) { options.fullScreen = on; });
 }
 
-void TDepart::SousdossiersClick() {
-  const bool on = !options_.subfolders;
-  Choose([on](ShowOptions& options) { options.subfolders = on; });
-  ApplySubfolders();
+void TDepart::Toggle(bool ShowOptions::*option, void (TDepart::*apply)()) {
+  const bool on = !(options_.*option);
+  Choose([option, on](ShowOptions& options) { options.*option = on; });
+  (this->*apply)();
 }
 
-void TDepart::OrdrealeatoireClick() {
-  const bool on = !options_.shuffle;
-  Choose([on](ShowOptions& options) { options.shuffle = on; });
-  ApplyShuffle();
-}
+void TDepart::SousdossiersClick() { Toggle(&ShowOptions::subfolders, &TDepart::ApplySubfolders); }
 
-void TDepart::SanssurveillanceClick() {
-  const bool on = !options_.unattended;
-  Choose([on](ShowOptions& options) { options.unattended = on; });
-  ApplyUnattended();
-}
+void TDepart::OrdrealeatoireClick() { Toggle(&ShowOptions::shuffle, &TDepart::ApplyShuffle); }
+
+void TDepart::SanssurveillanceClick() { Toggle(&ShowOptions::unattended, &TDepart::ApplyUnattended); }
 
 void TDepart::FondflouClick() {
   const BackgroundFill fill = options_.fill == BackgroundFill::Blur ? BackgroundFill::Black : BackgroundFill::Blur;
@@ -435,11 +429,7 @@ void TDepart::FondflouClick() {
   ApplyFill();
 }
 
-void TDepart::LegendeClick() {
-  const bool on = !options_.caption;
-  Choose([on](ShowOptions& options) { options.caption = on; });
-  ApplyCaption();
-}
+void TDepart::LegendeClick() { Toggle(&ShowOptions::caption, &TDepart::ApplyCaption); }
 
 void TDepart::TransitionsClick(TransitionChoice choice) {
   Choose([choice](ShowOptions& options) { options.transition = choice; });

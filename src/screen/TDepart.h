@@ -152,6 +152,8 @@ class TDepart final : public QWidget {
 
   // What each option beyond the first menu does to the running show: called
   // once at the start with the options in force, then at each choice.
+  // A check item of the options: `option` flipped, remembered, applied.
+  void Toggle(bool ShowOptions::*option, void (TDepart::*apply)());
   void ApplyOptions();
   void ApplySubfolders();
   void ApplyShuffle();

@@ -67,14 +67,21 @@ std::string MakeApng(const std::vector<QImage>& frames, int delayMs, int plays) 
 }
 
 std::string PngWithOrientation(const QImage& image, int orientation) {
+  if (orientation == 1) return PngWithExif(image, {});
+  ExifSpec exif;
+  exif.value = static_cast<std::uint32_t>(orientation);
+  return PngWithExif(image, exif);
+}
+
+std::string PngWithExif(const QImage& image, const std::optional<ExifSpec>& spec) {
   QByteArray encoded;
   QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   std::string png(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-  if (orientation == 1) return png;
+  if (!spec) return png;
   // EXIF without its "Exif\0\0" name, after IHDR (8 + 25 bytes).
-  const std::string exif = MakeExif({.value = static_cast<std::uint32_t>(orientation)}).substr(6);
+  const std::string exif = MakeExif(*spec).substr(6);
   const std::string body = "eXIf" + exif;
   const std::string chunk = BigEndian32(static_cast<std::uint32_t>(exif.size())) + body + BigEndian32(Crc32(body));
   return png.insert(33, chunk);

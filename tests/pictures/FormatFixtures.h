@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "PictureFixtures.h"
 
 namespace kalivue::fixtures {
 
@@ -12,6 +15,9 @@ namespace kalivue::fixtures {
 
 // A PNG of `image`, with an eXIf chunk holding `orientation` unless it is 1.
 std::string PngWithOrientation(const QImage& image, int orientation);
+// `image` as a PNG with an eXIf chunk of `exif` before its pixels (none
+// without), where libpng reads it with the header.
+std::string PngWithExif(const QImage& image, const std::optional<ExifSpec>& exif);
 
 // An animated PNG of `frames` (all the same size), each shown `delayMs`,
 // played `plays` times (0: for ever). Each frame replaces the canvas.

@@ -224,6 +224,38 @@ TEST(TodaysFormats, WideGamutPicturesShowTheirSrgbColours) {
   CheckColours(cases);
 }
 
+// The day a photo was taken comes from the EXIF each format carries (PNG's
+// eXIf before the pixels, WebP's EXIF chunk, HEIF's Exif item) as it does
+// from a JPEG's; the file's own date is younger.
+TEST(TodaysFormats, TheDayTakenComesFromTheirExif) {
+  TempDir dir;
+  fixtures::ExifSpec exif;
+  exif.dateTaken = "2019:07:14 10:00:00";
+  fixtures::JpegSpec dated;
+  dated.width = kW;
+  dated.height = kH;
+  dated.exif = fixtures::MakeExif(exif);
+  const std::string jpeg = dir.path() + "/dated.jpg";
+  WriteFile(jpeg, fixtures::MakeJpeg(dated));
+  WriteFile(dir.path() + "/dated.png", fixtures::PngWithExif(Quadrants(), exif));
+  const struct {
+    const char* extension;
+    std::string command;
+  } cases[] = {
+      {"jpg", "true"},
+      {"png", "true"},
+      {"webp", "cwebp -quiet -metadata exif " + jpeg + " -o " + dir.path() + "/dated.webp"},
+      {"heic", "heif-enc -q 80 " + jpeg + " -o " + dir.path() + "/dated.heic >/dev/null"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(RunCommand(c.command)) << c.command;
+    const DateTaken taken = MeasurePicture(dir.path() + "/dated." + c.extension).taken;
+    EXPECT_EQ(taken.year, 2019) << c.extension;
+    EXPECT_EQ(taken.month, 7) << c.extension;
+    EXPECT_EQ(taken.day, 14) << c.extension;
+  }
+}
+
 }  // namespace
 }  // namespace kalivue::test
 
