@@ -18,7 +18,7 @@ start_on "$pictures" --screen X1
 wait_for 10 grep -aq 'width="720" height="540"' "$page" || fail "the stripes are not fitted to X1"
 send key F1
 wait_for 5 host_not 0,0,0 30 30 || fail "F1 did not open the menu"
-send key C
+screens_level 0
 send key Down
 send key Return
 wait_for 5 refitted 'width="800" height="600"' || fail "the stripes are not written again for X2"

@@ -47,7 +47,7 @@ wait_for 5 host_colours 0,0,0 1759 583 || fail "Escape did not close the bar"
 
 # Écran, its first screen: the show moves to X1 at once.
 menu
-send key C
+screens_level "$right_x"
 host_shot screens-menu >/dev/null
 send key Return
 wait_for 5 on_x1 || fail "the menu did not move the show to X1"

@@ -77,3 +77,12 @@ host_shot() {
 # COLOUR at each point.
 host_colours() { display_colours "$host" "$@"; }
 host_not() { ! host_colours "$@"; }
+
+# screens_level LEFT: with the menu open at the show's corner, LEFT host
+# pixels from the host's left, C opens its Écran level in the menu's place:
+# keys sent after it go to the level only once it is up.
+screens_level() {
+  send key C
+  wait_for 5 host_colours 0,0,0 "$(($1 + 30))" 200 || fail "C did not close the menu for its Écran level"
+  wait_for 5 host_not 0,0,0 "$(($1 + 30))" 10 || fail "C did not open the Écran level"
+}
