@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -55,11 +56,20 @@ void ReadInput(png_structp png, png_bytep out, png_size_t count) {
   if (Cancelled(job->cancel) || !job->input->ReadExactly(out, count)) png_error(png, "cut short");
 }
 
+// libpng allocates what a chunk beside the pixels (a text, a profile)
+// claims, and clears it, before reading it: a claim of gigabytes in a file of
+// a few bytes would cost seconds. Nothing libpng needs for itself (a row, a
+// profile, zlib's state) comes near this.
+constexpr png_alloc_size_t kMostLibpngBlock = 64 * 1024 * 1024;
+
+png_voidp Allocate(png_structp, png_alloc_size_t size) { return size > kMostLibpngBlock ? nullptr : std::malloc(size); }
+void Release(png_structp, png_voidp block) { std::free(block); }
+
 [[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 bool Create(PngJob* job) {
-  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, Fail, IgnoreWarning);
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, Fail, IgnoreWarning, nullptr, Allocate, Release);
   if (job->png == nullptr) return false;
   job->info = png_create_info_struct(job->png);
   if (job->info == nullptr) return false;
