@@ -70,9 +70,8 @@ int DelayMs(std::uint16_t numerator, std::uint16_t denominator) {
 
 bool Parse(std::span<const unsigned char> bytes, ApngFile* file) {
   bool pixelsBegun = false;
-  bool broken = false;
   EachChunk(bytes, [&](std::string_view type, std::span<const unsigned char> payload, auto whole) {
-    if (type == "IHDR" && payload.size() == 13) {
+    if (type == "IHDR" && payload.size() == 13 && file->header.empty()) {
       file->header = payload;
       file->width = Big32(&payload[0]);
       file->height = Big32(&payload[4]);
@@ -87,11 +86,6 @@ bool Parse(std::span<const unsigned char> bytes, ApngFile* file) {
       c.delayMs = DelayMs(Big16(&payload[20]), Big16(&payload[22]));
       c.dispose = payload[24];
       c.blend = payload[25];
-      if (c.width == 0 || c.height == 0 || c.x > file->width || c.y > file->height || c.width > file->width - c.x ||
-          c.height > file->height - c.y) {
-        broken = true;
-        return false;
-      }
       file->frames.push_back({c, {}});
     } else if (type == "IDAT") {
       // An IDAT before any fcTL is a still picture outside the animation.
@@ -107,7 +101,14 @@ bool Parse(std::span<const unsigned char> bytes, ApngFile* file) {
     return true;
   });
   std::erase_if(file->frames, [](const Frame& f) { return f.data.empty(); });
-  return !broken && !file->header.empty();
+  // Each frame within the canvas, whatever order the chunks came in.
+  const auto outside = [file](const Frame& frame) {
+    const FrameControl& c = frame.control;
+    return c.width == 0 || c.height == 0 || c.x > file->width || c.y > file->height || c.width > file->width - c.x ||
+           c.height > file->height - c.y;
+  };
+  return std::none_of(file->frames.begin(), file->frames.end(), outside) && !file->header.empty() && file->width > 0 &&
+         file->height > 0;
 }
 
 void PutChunk(std::vector<unsigned char>* out, std::string_view type, std::span<const unsigned char> payload) {
