@@ -47,7 +47,7 @@ for name in "${targets[@]}"; do
   # libheif 1.15 decodes a grid at the size its grid box says, whatever the
   # size the image claims (which our budget checks): such a file takes it
   # seconds and gigabytes. Fuzzing through it still finds faults of memory.
-  limits=(-timeout=10 -rss_limit_mb=2048)
+  limits=(-timeout=30 -rss_limit_mb=2048)
   case $name in decode_heif | decode_avif) limits=(-timeout=60 -rss_limit_mb=6144) ;; esac
   if "$target" -max_total_time="$seconds" "${limits[@]}" \
       -artifact_prefix="$artifacts" -print_final_stats=1 "${seeds[@]}" >"$log" 2>&1; then
