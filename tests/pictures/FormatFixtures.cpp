@@ -73,15 +73,15 @@ std::string PngWithOrientation(const QImage& image, int orientation) {
   return PngWithExif(image, exif);
 }
 
-std::string PngWithExif(const QImage& image, const std::optional<ExifSpec>& spec) {
+std::string PngWithExif(const QImage& image, const std::optional<ExifSpec>& layout) {
   QByteArray encoded;
   QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   std::string png(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-  if (!spec) return png;
+  if (!layout) return png;
   // EXIF without its "Exif\0\0" name, after IHDR (8 + 25 bytes).
-  const std::string exif = MakeExif(*spec).substr(6);
+  const std::string exif = MakeExif(*layout).substr(6);
   const std::string body = "eXIf" + exif;
   const std::string chunk = BigEndian32(static_cast<std::uint32_t>(exif.size())) + body + BigEndian32(Crc32(body));
   return png.insert(33, chunk);
