@@ -34,6 +34,15 @@ PageWriter::PageWriter(bool& pageBusy, PageFile& pageFile, PictureHolder& holder
       fullScreen_(std::move(fullScreen)) {}
 
 void PageWriter::WritePage(const std::string& picturePath, bool withTransition) {
+  Write(picturePath, withTransition, [&] { return MeasurePicture(picturePath); });
+}
+
+void PageWriter::WritePage(const std::string& picturePath, bool withTransition, const ProbedPicture& probed) {
+  Write(picturePath, withTransition, [&] { return probed.Size(); });
+}
+
+void PageWriter::Write(const std::string& picturePath, bool withTransition,
+                       const std::function<PictureSize()>& measure) {
   using namespace pagelines;
   pageBusy_ = true;
   try {
@@ -43,7 +52,7 @@ void PageWriter::WritePage(const std::string& picturePath, bool withTransition) 
     // Measured before the file is opened: a picture that fails leaves the
     // previous page on disk as it was.
     if (hasPicture) {
-      holder_.LoadFromFile(picturePath);
+      holder_.Take(measure());
       const ScreenSize screen = screen_();
       place = FitPicture(holder_.Width(), holder_.Height(), screen.width, screen.height, fullScreen_());
       if (caption_) caption = caption_(picturePath, holder_.Taken());
@@ -82,7 +91,10 @@ void PageWriter::WritePage(const std::string& picturePath, bool withTransition) 
 
 Placement PageWriter::Fit(const std::string& picturePath) const {
   if (picturePath.empty()) return {};
-  PictureSize size = MeasurePicture(picturePath);
+  return Fit(MeasurePicture(picturePath));
+}
+
+Placement PageWriter::Fit(PictureSize size) const {
   // As the holder would: an empty picture is shown at the last known size.
   if (size.width <= 0 || size.height <= 0) size = {holder_.Width(), holder_.Height()};
   const ScreenSize screen = screen_();

@@ -7,6 +7,7 @@
 #include "base/ShowOptions.h"
 #include "page/Fitting.h"
 #include "page/PageFile.h"
+#include "page/PictureProbe.h"
 #include "pictures/PictureHolder.h"
 
 namespace kalivue {
@@ -27,6 +28,8 @@ class PageWriter {
   // (PictureError or PageFileError) with the user's message; PageBusy is
   // clear and the page file closed on every way out.
   void WritePage(const std::string& picturePath, bool withTransition);
+  // The same for a picture looked at already: its file is not touched.
+  void WritePage(const std::string& picturePath, bool withTransition, const ProbedPicture& probed);
 
   // How automatic changes come in: the page-enter line of a page written
   // with its transition (none for TransitionMode::None).
@@ -38,10 +41,13 @@ class PageWriter {
 
   // Where `picturePath` would stand if it were the next slide; for prefetching.
   Placement Fit(const std::string& picturePath) const;
+  Placement Fit(PictureSize size) const;
 
   const std::string& PagePath() const { return pagePath_; }
 
  private:
+  void Write(const std::string& picturePath, bool withTransition, const std::function<PictureSize()>& measure);
+
   bool& pageBusy_;
   PageFile& pageFile_;
   PictureHolder& holder_;

@@ -3,8 +3,9 @@
 
 namespace kalivue {
 
-void PictureHolder::LoadFromFile(const std::string& path) {
-  const PictureSize size = MeasurePicture(path);
+void PictureHolder::LoadFromFile(const std::string& path) { Take(MeasurePicture(path)); }
+
+void PictureHolder::Take(const PictureSize& size) {
   taken_ = size.taken;
   if (size.width > 0 && size.height > 0) {
     width_ = size.width;

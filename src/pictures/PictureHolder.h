@@ -13,6 +13,8 @@ namespace kalivue {
 class PictureHolder {
  public:
   void LoadFromFile(const std::string& path);  // throws PictureError
+  // As LoadFromFile, from a size measured already.
+  void Take(const PictureSize& size);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The day the last picture loaded was taken (or its file last modified).

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +38,15 @@
 namespace kalivue {
 namespace {
 
+// The working folder, ending with "/", as the kernel knows it: asks nothing
+// of its file system.
+std::string CurrentFolder() {
+  std::string folder(PATH_MAX, '\0');
+  if (::getcwd(folder.data(), folder.size()) == nullptr) return "./";
+  folder.resize(std::strlen(folder.c_str()));
+  return WithTrailingSlash(folder);
+}
+
 constexpr int kPointerIdleMs = 2000;
 // When the bar and the about box are made if the first reveal has not ended.
 constexpr int kFormsAtTheLatestMs = 3000;
@@ -50,7 +62,9 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
       screen_(QString::fromStdString(options_.screen)),
       timer1_(std::move(timerBackend)),
       fl_(PictureMask(), options.subfolders),
-      fs_("*.wav;*.mid"),
+      backHere_([this](std::function<void()> work) {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+      }),
       pop_(new ShowMenu(this)),
       pace_(timer1_, *pop_),
       trait_(new QWidget(this)),
@@ -75,7 +89,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
                                                         wb_->setGeometry(rect());
                                                         cache_->hide();
                                                       },
-                                                      [this] { EndShow(); }});
+                                                      [this] { EndShow(); }, backHere_.Sender()});
   music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
   music_.SetBmusEnabler([this](bool enabled) {
     bmusEnabled_ = enabled;
@@ -182,7 +196,17 @@ void TDepart::FirstPaintSteps() {
   // SoundFont of 150 MB) never keeps the screen from turning black. One that
   // cannot be opened is reported, and the pictures are shown all the same:
   // the music stays marked on and its toggles report that no track is open.
-  Guarded([this] { music_.SetUpMusic(fs_.Items(), options_.music); });
+  // FS is read on a thread of its own: a folder on a mount that stopped
+  // answering leaves the show without music, never frozen.
+  std::string folder = CurrentFolder();
+  std::thread([folder = std::move(folder), send = backHere_.Sender(), this] {
+    std::vector<std::string> tracks = FileList("*.wav;*.mid", folder).Items();
+    for (std::string& track : tracks) track.insert(0, folder);
+    send([this, tracks = std::move(tracks)] {
+      musicSetUp_ = true;
+      Guarded([&] { music_.SetUpMusic(tracks, options_.music); });
+    });
+  }).detach();
 }
 
 void TDepart::BeginShow() {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "base/Handoff.h"
 #include "base/ShowOptions.h"
 #include "music/MediaPlayer.h"
 #include "music/Music.h"
@@ -87,6 +88,8 @@ class TDepart final : public QWidget {
 
   ShowState& State() { return state_; }
   FollowedList& Pictures() { return fl_; }
+  // The music has been set up from FS, which is read off the UI thread.
+  bool MusicSetUp() const { return musicSetUp_; }
   const ShowTimer& Timer1() const { return timer1_; }
   ShowPace& Pace() { return pace_; }
   ShowMenu& Pop() { return *pop_; }
@@ -173,7 +176,7 @@ class TDepart final : public QWidget {
   ShowState state_;
   ShowTimer timer1_;
   FollowedList fl_;
-  FileList fs_;
+  Handoff backHere_;  // work done off the UI thread, back on it
   PictureHolder im_;
   std::unique_ptr<PageWriter> writer_;
   ShowMenu* pop_;
@@ -189,7 +192,8 @@ class TDepart final : public QWidget {
   QPointer<Tcommandes> commandes_;
   QPointer<TFap> fap_;
   std::function<void()> makeForms_;
-  std::string firstPicture_;         // FL's item the show begins with (empty: the first)
+  std::string firstPicture_;  // FL's item the show begins with (empty: the first)
+  bool musicSetUp_ = false;
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
   ShuffleCycle shuffle_;
   std::unique_ptr<CycleJournal> journal_;  // while the shuffle is on and the show has begun

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "show/Sequencer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <exception>
+#include <utility>
 
 #include "base/ErrorReport.h"
 
 namespace kalivue {
 
 Sequencer::Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWriter& writer, SlideView& wb,
-                     ShowScreen screen)
-    : state_(state), pace_(pace), fl_(fl), writer_(writer), wb_(wb), screen_(std::move(screen)) {
+                     ShowScreen screen, PictureProbe::Measure measure)
+    : state_(state),
+      pace_(pace),
+      fl_(fl),
+      writer_(writer),
+      wb_(wb),
+      screen_(std::move(screen)),
+      probe_(
+          [post = screen_.Post, this] {
+            if (post) post([this] { Answered(); });
+          },
+          std::move(measure)) {
   pace_.OnTick([this] { Timer1Timer(); });
 }
 
@@ -36,18 +42,18 @@ void Sequencer::StartShow(const std::string& first) {
 void Sequencer::Timer1Timer() {
   pace_.Hold();
   state_.PageBusy = true;
-  Guarded([this] {
+  bool landed = true;
+  Guarded([this, &landed] {
     if (fl_.Count() == 0) {
       // The view keeps the black page of the start; the index stays -1.
       writer_.WritePage({}, true);
       return;
     }
     if (state_.CurrentIndex == -1) pace_.UseAutoDelay();
-    state_.CurrentIndex = SkipVanished(AdvancePosition(state_.CurrentIndex), true);
-    ShowSlide(true);
+    landed = Land({AdvancePosition(state_.CurrentIndex), true, true, std::nullopt}, kProbeWait);
   });
   state_.PageBusy = false;
-  ResumeTimer();
+  if (landed) ResumeTimer();
 }
 
 void Sequencer::ShowFirst() {
@@ -67,30 +73,36 @@ void Sequencer::ShowLast() {
 }
 
 void Sequencer::Step(const std::function<int(int position, int count)>& newIndex, bool forward) {
-  if (state_.PageBusy || fl_.Count() == 0) return;
+  if (state_.PageBusy || waiting_ || fl_.Count() == 0) return;
   pace_.Hold();
+  bool landed = true;
   Guarded([&] {
-    state_.CurrentIndex = SkipVanished(newIndex(state_.CurrentIndex, fl_.Count()), forward);
-    ShowSlide(false);
+    landed = Land({newIndex(state_.CurrentIndex, fl_.Count()), forward, false, std::nullopt}, kProbeWait);
   });
-  ResumeTimer();
+  if (landed) ResumeTimer();
 }
 
 void Sequencer::SetOrder(ShowOrder* order) {
   ShowOrder* next = order ? order : &listOrder_;
   if (next == order_) return;
   const int index = state_.CurrentIndex >= 0 ? order_->ListIndex(state_.CurrentIndex) : -1;
+  const int waitingIndex = waiting_ ? order_->ListIndex(waiting_->position) : -1;
   order_ = next;
   if (state_.CurrentIndex >= 0)
     state_.CurrentIndex = index >= 0 ? order_->PositionOf(index) : order_->Last(fl_.Count());
+  if (waiting_) waiting_->position = waitingIndex >= 0 ? order_->PositionOf(waitingIndex) : order_->First(fl_.Count());
   prefetched_.clear();
   PrefetchNext();
 }
 
 void Sequencer::ListEdited(const ListEdit& edit) {
   const int count = fl_.Count();
-  state_.CurrentIndex = edit.insert ? order_->Inserted(edit.index, edit.item, state_.CurrentIndex, count)
-                                    : order_->Removed(edit.index, state_.CurrentIndex, count);
+  const auto follow = [&](int position) {
+    return edit.insert ? order_->Inserted(edit.index, edit.item, position, count)
+                       : order_->Removed(edit.index, position, count);
+  };
+  state_.CurrentIndex = follow(state_.CurrentIndex);
+  if (waiting_) waiting_->position = follow(waiting_->position);
 }
 
 void Sequencer::ListDelivered() {
@@ -100,6 +112,7 @@ void Sequencer::ListDelivered() {
 
 void Sequencer::ChangeFolder(const std::string& folder) {
   pace_.Hold();
+  waiting_.reset();
   fl_.SetDirectory(folder);
   state_.ShowFolder = WithTrailingSlash(folder);
   Guarded([this] { StartShow(); });
@@ -108,12 +121,16 @@ void Sequencer::ChangeFolder(const std::string& folder) {
 }
 
 void Sequencer::Refit() {
-  if (ended_ || state_.PageBusy) return;
+  if (ended_ || state_.PageBusy || waiting_) return;
   // The black page is the same at every size.
   if (state_.CurrentIndex >= 0) {
     try {
-      writer_.WritePage(PathAt(state_.CurrentIndex), false);
-      wb_.Navigate(writer_.PagePath());
+      const std::string path = PathAt(state_.CurrentIndex);
+      const std::optional<ProbedPicture> probed = probe_.Answer(probe_.Ask(path), kProbeWait);
+      if (probed && !probed->gone) {
+        writer_.WritePage(path, false, *probed);
+        wb_.Navigate(writer_.PagePath());
+      }
     } catch (const std::exception&) {
       // The picture keeps its old place; its next turn reports what is wrong.
     }
@@ -125,12 +142,58 @@ void Sequencer::Refit() {
 void Sequencer::CheckEnd() {
   if (ended_ || pace_.Running() || state_.PageBusy) return;
   ended_ = true;
+  waiting_.reset();
   wb_.Stop();
   if (screen_.Close) screen_.Close();
 }
 
-void Sequencer::ShowSlide(bool withTransition) {
-  writer_.WritePage(PathAt(state_.CurrentIndex), withTransition);
+// Lands on the picture at the landing's position or, past those gone from
+// the folder, the next one in the step's direction; false while the picture
+// has not answered (the step then waits for it).
+bool Sequencer::Land(Landing landing, PictureProbe::Clock::duration wait) {
+  const int count = fl_.Count();
+  std::optional<ProbedPicture> probed;
+  for (int tries = 1;; ++tries) {
+    const int index = order_->ListIndex(landing.position);
+    if (index < 0 || index >= count) break;
+    const std::string path = state_.ShowFolder + fl_.Item(index);
+    if (!landing.asked || landing.asked->path != path) landing.asked = probe_.Ask(path);
+    probed = probe_.Answer(*landing.asked, wait);
+    if (!probed) {
+      waiting_ = std::move(landing);
+      return false;
+    }
+    // Removed before the list has heard of it (a sync at work), or no
+    // picture file any more (a folder, a pipe, a link that leads nowhere
+    // now): passed over without a message, as the list drops it soon. One
+    // that is there but cannot be read is shown, and says why; so is the
+    // last when none is left.
+    if (!probed->gone || tries >= count) break;
+    landing.position = landing.forward ? AdvancePosition(landing.position) : order_->Back(landing.position, count);
+    landing.asked.reset();
+  }
+  state_.CurrentIndex = landing.position;
+  ShowSlide(landing.withTransition, probed.value_or(ProbedPicture{}));
+  return true;
+}
+
+void Sequencer::Answered() {
+  if (ended_) return;
+  if (!waiting_) {
+    PrefetchAnswered(PictureProbe::Clock::duration::zero());
+    return;
+  }
+  Landing landing = *std::exchange(waiting_, std::nullopt);
+  const bool tick = landing.withTransition;
+  bool landed = true;
+  if (tick) state_.PageBusy = true;
+  Guarded([&] { landed = Land(std::move(landing), PictureProbe::Clock::duration::zero()); });
+  if (tick) state_.PageBusy = false;
+  if (landed) ResumeTimer();
+}
+
+void Sequencer::ShowSlide(bool withTransition, const ProbedPicture& probed) {
+  writer_.WritePage(PathAt(state_.CurrentIndex), withTransition, probed);
   wb_.Navigate(writer_.PagePath());
   order_->Shown(state_.CurrentIndex);
   prefetched_.clear();
@@ -167,28 +230,6 @@ int Sequencer::AdvancePosition(int position) {
   return next;
 }
 
-// A picture removed before the list has heard of it (a sync at work), or
-// one that is no picture file any more (a folder, a pipe, a link that leads
-// nowhere now), is passed over without a message, going on in the direction
-// of the step: the list drops it soon. One that is there but cannot be read
-// is shown, and says why.
-bool Sequencer::GoneFromFolder(int index) {
-  struct stat st {};
-  const std::string path = state_.ShowFolder + fl_.Item(index);
-  if (::stat(path.c_str(), &st) == 0) return !S_ISREG(st.st_mode);
-  return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
-}
-
-int Sequencer::SkipVanished(int position, bool forward) {
-  const int count = fl_.Count();
-  for (int tries = 0; tries < count; ++tries) {
-    const int index = order_->ListIndex(position);
-    if (index < 0 || index >= count || !GoneFromFolder(index)) return position;
-    position = forward ? AdvancePosition(position) : order_->Back(position, count);
-  }
-  return position;
-}
-
 void Sequencer::PrefetchNext() {
   if (fl_.Count() == 0) return;
   const int next = NextPosition();
@@ -197,12 +238,19 @@ void Sequencer::PrefetchNext() {
   const std::string path = state_.ShowFolder + fl_.Item(index);
   if (path == prefetched_) return;
   prefetched_ = path;
-  try {
-    const Placement placement = writer_.Fit(path);
-    wb_.Prefetch(path, placement.width, placement.height);
-  } catch (const std::exception&) {
-    // A picture that cannot be read ahead is reported when its turn comes.
-  }
+  prefetchAsked_ = probe_.Ask(path);
+  PrefetchAnswered(kProbeWait);
+}
+
+void Sequencer::PrefetchAnswered(PictureProbe::Clock::duration wait) {
+  if (!prefetchAsked_) return;
+  const std::optional<ProbedPicture> probed = probe_.Answer(*prefetchAsked_, wait);
+  if (!probed) return;  // read ahead once it answers
+  prefetchAsked_.reset();
+  // A picture that cannot be read ahead is reported when its turn comes.
+  if (probed->gone || probed->error) return;
+  const Placement placement = writer_.Fit(probed->size);
+  wb_.Prefetch(prefetched_, placement.width, placement.height);
 }
 
 void Sequencer::Guarded(const std::function<void()>& production) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QString>
 
 #include "page/PageWriter.h"
+#include "page/PictureProbe.h"
 #include "show/FileList.h"
 #include "show/FolderFollower.h"
 #include "show/ShowOrder.h"
@@ -22,6 +25,9 @@ struct ShowScreen {
   std::function<void()> PlaceView;
   // Closes the show screen, which ends the program.
   std::function<void()> Close;
+  // Runs a function later on the UI thread, from any thread (a queued
+  // call). Without it a step whose picture is slow to answer stays undone.
+  std::function<void(std::function<void()>)> Post;
 };
 
 // Decides which picture of FL comes next and when: StartShow, the tick of
@@ -33,10 +39,20 @@ struct ShowScreen {
 // then switches the timer on again: one broken picture does not end the show.
 // While that message is shown, a further failure is dropped, not shown, so
 // message boxes never pile up. Everything runs on the UI thread.
+//
+// The picture files are looked at by a PictureProbe, off the UI thread. A
+// step waits for the look at most kProbeWait; a picture that has not
+// answered by then (a mount that stopped answering) is shown when it does,
+// and until then the step counts as under way: other steps are dropped, the
+// timer stays off, and a quit ends the show at once.
 class Sequencer {
  public:
-  // Becomes Timer1's tick handler. All references must outlive it.
-  Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWriter& writer, SlideView& wb, ShowScreen screen);
+  static constexpr std::chrono::milliseconds kProbeWait{500};
+
+  // Becomes Timer1's tick handler. All references must outlive it. `measure`
+  // reads a picture's header (MeasurePicture by default).
+  Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWriter& writer, SlideView& wb, ShowScreen screen,
+            PictureProbe::Measure measure = {});
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
 
@@ -84,16 +100,25 @@ class Sequencer {
   // screen closed. Happens once however often it is called.
   void CheckEnd();
   bool Ended() const { return ended_; }
+  // A step waits for its picture to answer.
+  bool StepWaiting() const { return waiting_.has_value(); }
 
  private:
+  struct Landing {
+    int position;
+    bool forward;
+    bool withTransition;
+    std::optional<PictureProbe::Ticket> asked;
+  };
   void Step(const std::function<int(int position, int count)>& newIndex, bool forward);
-  void ShowSlide(bool withTransition);
+  bool Land(Landing landing, PictureProbe::Clock::duration wait);
+  void ShowSlide(bool withTransition, const ProbedPicture& probed);
   std::string PathAt(int position);
   int NextPosition() const;
   int AdvancePosition(int position);
-  bool GoneFromFolder(int index);
-  int SkipVanished(int position, bool forward);
+  void Answered();
   void PrefetchNext();
+  void PrefetchAnswered(PictureProbe::Clock::duration wait);
   void Guarded(const std::function<void()>& production);
   void Report(const QString& message);
   void ResumeTimer();
@@ -107,9 +132,12 @@ class Sequencer {
   ListOrder listOrder_;
   ShowOrder* order_ = &listOrder_;
   std::function<void()> newRound_;
-  std::string first_;       // FL's item to begin this start with
-  std::string prefetched_;  // the path read ahead last
-  bool reporting_ = false;  // a failure's message is on screen
+  std::string first_;                                  // FL's item to begin this start with
+  std::string prefetched_;                             // the path read ahead last
+  std::optional<PictureProbe::Ticket> prefetchAsked_;  // its look, until it has come
+  std::optional<Landing> waiting_;                     // a step waiting for its picture
+  PictureProbe probe_;                                 // last: its answers may come as soon as it is made
+  bool reporting_ = false;                             // a failure's message is on screen
   bool ended_ = false;
 };
 

@@ -90,7 +90,7 @@ class ShowScreen : public ::testing::Test {
     test::PumpUntil([&] { return depart_->Timer1().Enabled() && !depart_->State().FirstPaint; });
     // The folder is listed in the background; the ticks stepped by hand
     // must find it listed.
-    test::PumpUntil([&] { return depart_->Pictures().Listed(); });
+    test::PumpUntil([&] { return depart_->Pictures().Listed() && depart_->MusicSetUp(); });
     test::DeliverPosted();  // the steps queued by the first paint
     ASSERT_TRUE(depart_->Timer1().Enabled());
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +15,20 @@
 #include <string>
 #include <vector>
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include "ManualClock.h"
 #include "base/ErrorReport.h"
 #include "page/SlidePage.h"
+#include "pictures/MeasurePicture.h"
 #include "show/ShuffleCycle.h"
 
 namespace kalivue {
@@ -110,6 +119,32 @@ class EditableList final : public PictureList {
   bool read_ = false;
 };
 
+// The headers of pictures on a mount that stops answering: reading one that
+// is held waits until it is let go.
+class Mount {
+ public:
+  PictureSize Measure(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    released_.wait(lock, [&] { return !held_.count(name); });
+    return MeasurePicture(path);
+  }
+  void Hold(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    held_.insert(name);
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    held_.clear();
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::set<std::string> held_;
+};
+
 class SequencerTest : public ::testing::Test {
  protected:
   SequencerTest() {
@@ -156,6 +191,13 @@ class SequencerTest : public ::testing::Test {
     pace_.Stop();
     sequencer_.CheckEnd();
   }
+  // Runs what came back from the probe's thread until `done` (10 s at most).
+  bool RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
 
   // The page goes to this run's own runtime folder; the pictures beside it.
   static std::string PicturesIn(const QTemporaryDir& runtime) {
@@ -180,7 +222,21 @@ class SequencerTest : public ::testing::Test {
   ShowPace pace_{timer_, marks_};
   int placed_ = 0;
   int closed_ = 0;
-  Sequencer sequencer_{state_, pace_, fl_, writer_, view_, {[this] { ++placed_; }, [this] { ++closed_; }}};
+  Mount mount_;
+  std::atomic<int> answers_ = 0;
+  QObject* backHere_ = new QObject;  // gone before the sequencer, and its posts with it
+  Sequencer sequencer_{state_,
+                       pace_,
+                       fl_,
+                       writer_,
+                       view_,
+                       {[this] { ++placed_; }, [this] { ++closed_; },
+                        [this](std::function<void()> work) {
+                          ++answers_;
+                          QMetaObject::invokeMethod(backHere_, std::move(work), Qt::QueuedConnection);
+                        }},
+                       [this](const std::string& path) { return mount_.Measure(path); }};
+  std::unique_ptr<QObject> ownsBackHere_{backHere_};
   std::vector<QString> messages_;
   std::function<void()> duringMessage_;
 };
@@ -422,6 +478,54 @@ TEST_F(SequencerTest, RemovedPictureIsPassedOverWithoutAMessage) {
   EXPECT_EQ(Shown().back(), "a.bmp");
   EXPECT_TRUE(messages_.empty());
   EXPECT_TRUE(timer_.Enabled());
+}
+
+// A picture on a mount that stops answering: the step waits for it without
+// holding the UI thread, other steps are dropped meanwhile, and the picture
+// comes once its file system answers.
+TEST_F(SequencerTest, APictureThatDoesNotAnswerIsShownWhenItDoes) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  mount_.Hold("b.bmp");
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  ASSERT_EQ(Shown().back(), "a.bmp");
+  clock_.Advance(7000);
+  EXPECT_TRUE(sequencer_.StepWaiting());
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  EXPECT_FALSE(timer_.Enabled());
+  EXPECT_FALSE(state_.PageBusy);
+  sequencer_.ShowNext();
+  sequencer_.ShowLast();
+  EXPECT_EQ(Shown().back(), "a.bmp");
+
+  mount_.Release();
+  ASSERT_TRUE(RunUntil([&] { return !sequencer_.StepWaiting(); }));
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  EXPECT_EQ(state_.CurrentIndex, 1);
+  EXPECT_TRUE(timer_.Enabled());
+  EXPECT_TRUE(messages_.empty());
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+}
+
+TEST_F(SequencerTest, AQuitEndsTheShowWhileAPictureDoesNotAnswer) {
+  AddPictures({"a.bmp", "b.bmp"});
+  mount_.Hold("b.bmp");
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  sequencer_.ShowNext();
+  ASSERT_TRUE(sequencer_.StepWaiting());
+  Quit();
+  EXPECT_EQ(closed_, 1);
+  EXPECT_TRUE(sequencer_.Ended());
+
+  // Its answer, when it comes at last, shows nothing more.
+  const int before = answers_;
+  mount_.Release();
+  ASSERT_TRUE(RunUntil([&] { return answers_ > before; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  EXPECT_FALSE(timer_.Enabled());
 }
 
 TEST_F(SequencerTest, AFailingPageViewLeavesNothingBusy) {

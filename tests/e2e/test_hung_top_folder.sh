@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The shown folder itself on a share whose server goes while the show runs:
+# the next step waits for it without freezing the show screen, and Escape
+# still ends the show at once. Needs FUSE (fuse3, python3-fusepy, /dev/fuse).
+source "$(dirname "$0")/lib.sh"
+
+if [ ! -w /dev/fuse ] || ! command -v fusermount3 >/dev/null || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+  echo "no FUSE here: skipped"
+  exit 0
+fi
+source_folder=$work/served
+share=$work/share
+mkdir -p "$source_folder" "$share"
+convert -size 800x600 xc:'#ff0000' "$source_folder/a.jpg"
+convert -size 800x600 xc:'#00ff00' "$source_folder/b.jpg"
+convert -size 800x600 xc:'#0000ff' "$source_folder/c.jpg"
+/usr/bin/python3 "$here/hung/failing_share.py" "$source_folder" "$share" "$work/gone" &
+fuse_pid=$!
+unmount() {
+  # Lazily first, so that removing the work folder does not walk into it;
+  # then the server ended: the requests stuck in it fail.
+  fusermount3 -u -z "$share" 2>/dev/null || true
+  cleanup || true
+  kill -KILL "$fuse_pid" 2>/dev/null || true
+  wait "$fuse_pid" 2>/dev/null || true
+}
+trap unmount EXIT
+wait_for 10 eval 'grep -q " $share " /proc/mounts' || fail "the share did not come up"
+
+start_kalivue "$share"
+wait_for 10 page_shows a.jpg || fail "the show did not start on the share"
+wait_for 10 screen_colour 512 384 255,0,0 || fail "a.jpg is not on screen"
+# The server goes: nothing on the share answers from now on (not even to
+# this script: a request sent to it cannot be taken back).
+touch "$work/gone"
+
+key Next
+shows_window() { [ -n "$(show_window)" ]; }
+shows_window || fail "no show screen"
+# The show screen still answers: its menu opens over the picture.
+key F1
+wait_for 10 menu_open || fail "the show screen froze: F1 opened no menu"
+key Escape
+wait_for 10 eval '! menu_open' || fail "the menu did not close"
+pressed=$(now)
+key Escape
+wait_for 10 eval '! shows_window' || fail "Escape did not take the show screen away"
+took=$(seconds_between "$pressed" "$(now)")
+within 0 "$took" 2 || fail "Escape took $took s to take the show screen away"
+echo "ok"
