@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <SDL.h>
@@ -24,6 +25,10 @@ std::atomic<SdlMediaPlayer*> hookTarget{nullptr};
 // second, and a busy machine does not starve the device.
 constexpr int kFrequency = 44100;
 constexpr int kBufferFrames = 4096;
+// A track up to this size is read once and played from memory: the device's
+// thread then never waits on its folder's file system (a share whose server
+// went would hold the audio lock, and every pause and stop with it).
+constexpr long kHeldTrackBytes = 32L << 20;
 
 bool OpenDevice() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -36,6 +41,30 @@ std::string AbsolutePath(const std::string& name) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(name, error);
   return error ? name : path.lexically_normal().string();
+}
+
+// The whole file when it is a regular file of at most kHeldTrackBytes.
+std::optional<std::vector<unsigned char>> ReadSmallTrack(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::vector<unsigned char> bytes(static_cast<size_t>(kHeldTrackBytes) + 1);
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  const bool whole = std::ferror(file) == 0 && got < bytes.size();
+  std::fclose(file);
+  if (!whole || got == 0) return std::nullopt;
+  bytes.resize(got);
+  bytes.shrink_to_fit();
+  return bytes;
+}
+
+// As SDL_mixer guesses from a file's name before looking inside.
+Mix_MusicType TypeByExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return MUS_NONE;
+  const char* extension = path.c_str() + dot + 1;
+  if (SDL_strcasecmp(extension, "wav") == 0) return MUS_WAV;
+  if (SDL_strcasecmp(extension, "mid") == 0 || SDL_strcasecmp(extension, "midi") == 0) return MUS_MID;
+  return MUS_NONE;
 }
 
 // A standard MIDI file, bare or in a RIFF "RMID" wrapper.
@@ -104,7 +133,10 @@ void SdlMediaPlayer::Open() {
     std::fclose(file);
   } else {
     SDL_ClearError();
-    music_ = Mix_LoadMUS(path.c_str());
+    music_ = LoadHeldTrack(path);
+    // Big, unreadable or refused from memory: as SDL_mixer takes it from the
+    // file, with its own words for what is wrong.
+    if (music_ == nullptr) music_ = Mix_LoadMUS(path.c_str());
     if (music_ == nullptr) {
       const char* text = Mix_GetError();
       const std::string error = text != nullptr && *text != '\0' ? text : "Code d'erreur inconnu";
@@ -120,6 +152,21 @@ void SdlMediaPlayer::Open() {
     }
   }
   state_ = State::Stopped;
+}
+
+_Mix_Music* SdlMediaPlayer::LoadHeldTrack(const std::string& path) {
+  std::optional<std::vector<unsigned char>> bytes = ReadSmallTrack(path);
+  if (!bytes) return nullptr;
+  heldTrack_ = std::move(*bytes);
+  _Mix_Music* music = Mix_LoadMUSType_RW(SDL_RWFromConstMem(heldTrack_.data(), static_cast<int>(heldTrack_.size())),
+                                         TypeByExtension(path), 1);
+  if (music == nullptr) ForgetHeldTrack();
+  return music;
+}
+
+void SdlMediaPlayer::ForgetHeldTrack() {
+  heldTrack_.clear();
+  heldTrack_.shrink_to_fit();
 }
 
 // SDL_mixer's streaming WAV reader knows PCM and float only; SDL's own
@@ -165,10 +212,10 @@ _Mix_Music* SdlMediaPlayer::LoadDecodedWav(const std::string& path) {
   wav.insert(wav.end(), samples, samples + length);
   SDL_FreeWAV(samples);
 
-  decodedWav_ = std::move(wav);
+  heldTrack_ = std::move(wav);
   _Mix_Music* music =
-      Mix_LoadMUSType_RW(SDL_RWFromConstMem(decodedWav_.data(), static_cast<int>(decodedWav_.size())), MUS_WAV, 1);
-  if (music == nullptr) decodedWav_.clear();
+      Mix_LoadMUSType_RW(SDL_RWFromConstMem(heldTrack_.data(), static_cast<int>(heldTrack_.size())), MUS_WAV, 1);
+  if (music == nullptr) ForgetHeldTrack();
   return music;
 }
 
@@ -177,8 +224,7 @@ void SdlMediaPlayer::Close() {
   HaltOnPurpose();
   if (music_ != nullptr) Mix_FreeMusic(music_);
   music_ = nullptr;
-  decodedWav_.clear();
-  decodedWav_.shrink_to_fit();
+  ForgetHeldTrack();
   state_ = State::Closed;
 }
 

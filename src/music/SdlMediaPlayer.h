@@ -58,6 +58,8 @@ class SdlMediaPlayer final : public MediaPlayer {
   void OpenAudio();
   void Close();
   _Mix_Music* LoadDecodedWav(const std::string& path);
+  _Mix_Music* LoadHeldTrack(const std::string& path);
+  void ForgetHeldTrack();
   void StartFromBeginning();
   void Resume();
   void HaltOnPurpose();
@@ -67,8 +69,8 @@ class SdlMediaPlayer final : public MediaPlayer {
   Output output_ = Output::NotOpened;
   State state_ = State::Closed;
   _Mix_Music* music_ = nullptr;
-  std::vector<unsigned char> decodedWav_;  // the samples behind music_, when SDL decoded them
-  bool inMixer_ = false;                   // our music sits in SDL_mixer's stream (playing or paused)
+  std::vector<unsigned char> heldTrack_;  // the bytes behind music_, when it plays from memory
+  bool inMixer_ = false;                  // our music sits in SDL_mixer's stream (playing or paused)
 
   // The play that may notify: `current_` on the UI thread, `armed_` for the
   // hook, which takes it so that a play notifies at most once.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The shown folder itself on a share whose server goes while the show runs:
-# the next step waits for it without freezing the show screen, and Escape
-# still ends the show at once. Needs FUSE (fuse3, python3-fusepy, /dev/fuse).
+# The shown folder itself on a share whose server goes while the show runs,
+# its music playing: the next step waits for it without freezing the show
+# screen, and Escape still ends the show at once. Needs FUSE (fuse3, python3-fusepy, /dev/fuse).
 source "$(dirname "$0")/lib.sh"
 
 if [ ! -w /dev/fuse ] || ! command -v fusermount3 >/dev/null || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
@@ -15,6 +15,7 @@ mkdir -p "$source_folder" "$share"
 convert -size 800x600 xc:'#ff0000' "$source_folder/a.jpg"
 convert -size 800x600 xc:'#00ff00' "$source_folder/b.jpg"
 convert -size 800x600 xc:'#0000ff' "$source_folder/c.jpg"
+sox -q -n -r 44100 -c 2 "$source_folder/tune.wav" synth 60 sine 440
 /usr/bin/python3 "$here/hung/failing_share.py" "$source_folder" "$share" "$work/gone" &
 fuse_pid=$!
 unmount() {
