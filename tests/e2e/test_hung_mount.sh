@@ -4,26 +4,11 @@
 # has gone): the show starts with the pictures it could list, and Escape
 # still ends it at once. Needs FUSE (fuse3, python3-fusepy, /dev/fuse).
 source "$(dirname "$0")/lib.sh"
-
-if [ ! -w /dev/fuse ] || ! command -v fusermount3 >/dev/null || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-  echo "no FUSE here: skipped"
-  exit 0
-fi
+source "$here/hung/fuse.sh"
 pictures=$work/pictures
 mkdir -p "$pictures/share"
 convert -size 800x600 xc:'#ff0000' "$pictures/a.jpg"
-/usr/bin/python3 "$here/hung/hung_mount.py" "$pictures/share" &
-fuse_pid=$!
-unmount() {
-  # Lazily first, so that removing the work folder does not walk into it;
-  # then the server ended: the requests stuck in it fail.
-  fusermount3 -u -z "$pictures/share" 2>/dev/null || true
-  cleanup || true
-  kill -KILL "$fuse_pid" 2>/dev/null || true
-  wait "$fuse_pid" 2>/dev/null || true
-}
-trap unmount EXIT
-wait_for 10 eval 'grep -q " $pictures/share " /proc/mounts' || fail "the hung mount did not come up"
+serve_fuse "$pictures/share" hung_mount "$pictures/share"
 
 start_kalivue "$pictures" --subfolders
 wait_for 10 page_shows a.jpg || fail "the show did not start with the picture it could list"

@@ -2,13 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The shown folder itself on a share whose server goes while the show runs,
 # its music playing: the next step waits for it without freezing the show
-# screen, and Escape still ends the show at once. Needs FUSE (fuse3, python3-fusepy, /dev/fuse).
+# screen, and Escape still ends the show at once. Needs FUSE (fuse3,
+# python3-fusepy, /dev/fuse).
 source "$(dirname "$0")/lib.sh"
-
-if [ ! -w /dev/fuse ] || ! command -v fusermount3 >/dev/null || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-  echo "no FUSE here: skipped"
-  exit 0
-fi
+source "$here/hung/fuse.sh"
 source_folder=$work/served
 share=$work/share
 mkdir -p "$source_folder" "$share"
@@ -16,18 +13,7 @@ convert -size 800x600 xc:'#ff0000' "$source_folder/a.jpg"
 convert -size 800x600 xc:'#00ff00' "$source_folder/b.jpg"
 convert -size 800x600 xc:'#0000ff' "$source_folder/c.jpg"
 sox -q -n -r 44100 -c 2 "$source_folder/tune.wav" synth 60 sine 440
-/usr/bin/python3 "$here/hung/failing_share.py" "$source_folder" "$share" "$work/gone" &
-fuse_pid=$!
-unmount() {
-  # Lazily first, so that removing the work folder does not walk into it;
-  # then the server ended: the requests stuck in it fail.
-  fusermount3 -u -z "$share" 2>/dev/null || true
-  cleanup || true
-  kill -KILL "$fuse_pid" 2>/dev/null || true
-  wait "$fuse_pid" 2>/dev/null || true
-}
-trap unmount EXIT
-wait_for 10 eval 'grep -q " $share " /proc/mounts' || fail "the share did not come up"
+serve_fuse "$share" failing_share "$source_folder" "$share" "$work/gone"
 
 start_kalivue "$share"
 wait_for 10 page_shows a.jpg || fail "the show did not start on the share"

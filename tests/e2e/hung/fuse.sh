@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# For the tests of mounts that stop answering, after lib.sh: FUSE or a skip.
+
+if [ ! -w /dev/fuse ] || ! command -v fusermount3 >/dev/null || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+  echo "no FUSE here: skipped"
+  exit 0
+fi
+
+# serve_fuse MOUNTPOINT SERVER [ARG...]: the file system hung/SERVER.py
+# mounted at MOUNTPOINT (its last argument) until the test ends.
+serve_fuse() {
+  fuse_mount=$1
+  local server=$2
+  shift 2
+  /usr/bin/python3 "$here/hung/$server.py" "$@" &
+  fuse_pid=$!
+  trap unmount_fuse EXIT
+  wait_for 10 eval 'grep -q " $fuse_mount " /proc/mounts' || fail "the FUSE mount did not come up"
+}
+
+unmount_fuse() {
+  # Lazily first, so that removing the work folder does not walk into it;
+  # then the server ended: the requests stuck in it fail.
+  fusermount3 -u -z "$fuse_mount" 2>/dev/null || true
+  cleanup || true
+  kill -KILL "$fuse_pid" 2>/dev/null || true
+  wait "$fuse_pid" 2>/dev/null || true
+}
