@@ -2,6 +2,7 @@
 #include "show/ShuffleCycle.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -110,6 +111,32 @@ TEST(ShuffleCycle, PicturesEnteringAndLeavingMidCycle) {
   std::sort(seen.begin(), seen.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(seen, expected);
+}
+
+// After a step back the show goes forward through what it had shown: a
+// picture entering then joins what is still to come, and displaces none of
+// the pictures already shown.
+TEST(ShuffleCycle, PictureEnteringAfterAStepBackComesOnceAfterThoseShown) {
+  for (std::uint64_t seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE(seed);
+    ShuffleCycle cycle(seed);
+    cycle.Begin(6, -1);
+    int position = -1;
+    bool newRound = false;
+    std::vector<int> shown;
+    for (int step = 0; step < 4; ++step) {
+      position = cycle.Advance(position, 6, newRound);
+      cycle.Shown(position);
+      shown.push_back(cycle.ListIndex(position));
+    }
+    position = cycle.Back(cycle.Back(position, 6), 6);
+    position = cycle.Inserted(6, "new", position, 7);
+    std::vector<int> cycleOrder(cycle.Cycle().begin(), cycle.Cycle().begin() + 4);
+    EXPECT_EQ(cycleOrder, shown);
+    std::vector<int> all = cycle.Cycle();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  }
 }
 
 // Restarted, the show goes on with the pictures its cycle has not shown:
