@@ -182,5 +182,18 @@ TEST(ShuffleCycle, ResumedFromItsJournal) {
   EXPECT_EQ(cycle.Cycle().size(), 5u);
 }
 
+// A line cut short by a power cut costs that picture only: the next one
+// shown after the restart is written on a line of its own.
+TEST(CycleJournal, PictureAfterALineCutShortIsKept) {
+  testing::TempDir state;
+  const std::string path = state.path() + "/shuffle";
+  CycleJournal journal(path, "/photos/");
+  journal.Begin();
+  journal.Append("a.jpg");
+  std::ofstream(path, std::ios::app) << "b.j";
+  journal.Append("c.jpg");
+  EXPECT_EQ(journal.Read(), (std::unordered_set<std::string>{"a.jpg", "c.jpg"}));
+}
+
 }  // namespace
 }  // namespace kalivue
