@@ -37,7 +37,7 @@ std::string Unescaped(const std::string& line) {
       if (hex == "25") out += '%';
       else if (hex == "0A") out += '\n';
       else if (hex == "0D") out += '\r';
-      else out += hex;  // not written by us: kept as it came
+      else out += line.substr(i, 3);  // not written by us: kept as it came
       i += 2;
     } else {
       out += line[i];

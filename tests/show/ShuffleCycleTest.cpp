@@ -195,5 +195,16 @@ TEST(CycleJournal, PictureAfterALineCutShortIsKept) {
   EXPECT_EQ(journal.Read(), (std::unordered_set<std::string>{"a.jpg", "c.jpg"}));
 }
 
+// A line written by hand keeps a "%" that starts none of the journal's
+// escapes.
+TEST(CycleJournal, APercentSignWrittenByHandIsKept) {
+  testing::TempDir state;
+  const std::string path = state.path() + "/shuffle";
+  CycleJournal journal(path, "/photos/");
+  journal.Begin();
+  std::ofstream(path, std::ios::app) << "50%off.jpg\n";
+  EXPECT_EQ(journal.Read(), (std::unordered_set<std::string>{"50%off.jpg"}));
+}
+
 }  // namespace
 }  // namespace kalivue
