@@ -171,10 +171,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.transition = choice;
   }
   if (parser.isSet(fill)) {
-    const QString value = parser.value(fill);
-    if (value == QLatin1String("black")) line.fill = BackgroundFill::Black;
-    else if (value == QLatin1String("blur")) line.fill = BackgroundFill::Blur;
-    else return Failed(QStringLiteral("unknown fill '%1': black or blur").arg(value));
+    BackgroundFill choice = BackgroundFill::Black;
+    if (!ParseFill(parser.value(fill).toStdString(), choice))
+      return Failed(QStringLiteral("unknown fill '%1': black or blur").arg(parser.value(fill)));
+    line.fill = choice;
   }
   if (parser.isSet(listScreens)) line.action = CommandLine::Action::ListScreens;
   return line;

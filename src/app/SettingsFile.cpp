@@ -109,12 +109,7 @@ ShowOptions ReadSettings(const QString& path, std::string& warning) {
   read.Text("screen", options.screen);
   read.Choice("transition",
               [&](const QString& text) { return ParseTransition(text.toStdString(), options.transition); });
-  read.Choice("fill", [&](const QString& text) {
-    if (text == QLatin1String("black")) options.fill = BackgroundFill::Black;
-    else if (text == QLatin1String("blur")) options.fill = BackgroundFill::Blur;
-    else return false;
-    return true;
-  });
+  read.Choice("fill", [&](const QString& text) { return ParseFill(text.toStdString(), options.fill); });
   read.Flag("caption", options.caption);
   if (!read.Problem().empty()) {
     warning =
@@ -156,8 +151,7 @@ bool WriteSettings(const QString& path, const ShowOptions& options, std::string&
     file.setValue(QStringLiteral("unattended"), options.unattended);
     file.setValue(QStringLiteral("screen"), QString::fromStdString(options.screen));
     file.setValue(QStringLiteral("transition"), QString::fromStdString(TransitionText(options.transition)));
-    file.setValue(QStringLiteral("fill"),
-                  options.fill == BackgroundFill::Blur ? QStringLiteral("blur") : QStringLiteral("black"));
+    file.setValue(QStringLiteral("fill"), QString::fromStdString(FillText(options.fill)));
     file.setValue(QStringLiteral("caption"), options.caption);
     file.endGroup();
     file.sync();

@@ -53,4 +53,13 @@ std::string TransitionText(TransitionChoice choice) {
   return "random";
 }
 
+bool ParseFill(const std::string& text, BackgroundFill& fill) {
+  if (text == "black") fill = BackgroundFill::Black;
+  else if (text == "blur") fill = BackgroundFill::Blur;
+  else return false;
+  return true;
+}
+
+std::string FillText(BackgroundFill fill) { return fill == BackgroundFill::Blur ? "blur" : "black"; }
+
 }  // namespace kalivue

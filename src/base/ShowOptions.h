@@ -46,4 +46,9 @@ TransitionChoice TransitionFromCode(int code);
 bool ParseTransition(const std::string& text, TransitionChoice& choice);
 std::string TransitionText(TransitionChoice choice);
 
+// "black" or "blur", as the command line and the settings file spell the
+// fill; anything else gives nothing.
+bool ParseFill(const std::string& text, BackgroundFill& fill);
+std::string FillText(BackgroundFill fill);
+
 }  // namespace kalivue

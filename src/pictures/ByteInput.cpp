@@ -46,13 +46,6 @@ bool ByteInput::SkipExactly(std::uint64_t n) {
   return true;
 }
 
-void ByteInput::ReadRest(std::vector<unsigned char>* out) {
-  for (auto bytes = Available(); !bytes.empty(); bytes = Available()) {
-    out->insert(out->end(), bytes.begin(), bytes.end());
-    Consume(bytes.size());
-  }
-}
-
 std::size_t MemoryInput::Skip(std::size_t n) {
   std::size_t k = std::min(n, bytes_.size() - pos_);
   pos_ += k;

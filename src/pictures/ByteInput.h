@@ -35,8 +35,6 @@ class ByteInput {
   bool ReadExactly(void* into, std::size_t n) { return Read(into, n) == n; }
   // Passes over n bytes, however many; false when the data ends first.
   bool SkipExactly(std::uint64_t n);
-  // Everything left, appended to `out`.
-  void ReadRest(std::vector<unsigned char>* out);
 
   // Random access, for libraries that seek (libtiff, libheif): the size of
   // the whole data, or nothing when the input cannot seek; and a read of up

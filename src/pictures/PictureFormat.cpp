@@ -11,6 +11,7 @@
 #include "pictures/Heif.h"
 #include "pictures/Jpeg.h"
 #include "pictures/Jxl.h"
+#include "pictures/PictureLimits.h"
 #include "pictures/Png.h"
 #include "pictures/Tiff.h"
 #include "pictures/Webp.h"
@@ -27,9 +28,7 @@ bool StartsWith(std::span<const unsigned char> head, std::string_view magic) {
 
 // GIF's decoder keeps the file's bytes for its later frames.
 DecodedPicture DecodeGifInput(ByteInput& input, QSize target, const std::atomic<bool>* cancel) {
-  std::vector<unsigned char> bytes;
-  input.ReadRest(&bytes);
-  return DecodeGif(std::move(bytes), target, cancel);
+  return DecodeGif(ReadWholeFile(input), target, cancel);
 }
 
 // The seed's three come first and keep their extensions' order.

@@ -149,8 +149,8 @@ std::optional<TransitionChoice> ShowMenu::TransitionPicked(const QAction* picked
 }
 
 void ShowMenu::ListScreens(const ScreenList& screens, const QString& current) {
+  // Deletes the old items, which leave their group as they go.
   Ecran->clear();
-  for (QAction* old : screenGroup_->actions()) screenGroup_->removeAction(old);
   for (const ScreenInfo& screen : screens.screens) {
     QAction* item = Ecran->addAction(ScreenLabel(screen));
     item->setCheckable(true);

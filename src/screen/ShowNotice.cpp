@@ -14,13 +14,15 @@ constexpr int kPadding = 12;
 
 }  // namespace
 
-ShowNotice::ShowNotice(QWidget* show) : FleetingSign(show, kShownMs) {}
-
-void ShowNotice::Tell(const QString& text) {
-  text_ = text;
+ShowNotice::ShowNotice(QWidget* show) : FleetingSign(show, kShownMs) {
+  // Set once: each notice would otherwise grow from the last one's size.
   QFont big = font();
   big.setPointSizeF(big.pointSizeF() * 1.3);
   setFont(big);
+}
+
+void ShowNotice::Tell(const QString& text) {
+  text_ = text;
   const QWidget* screen = parentWidget();
   const int widest = std::max(200, screen->width() / 2);
   const QRect needed = fontMetrics().boundingRect(QRect(0, 0, widest, screen->height()), Qt::TextWordWrap, text_);

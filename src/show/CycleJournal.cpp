@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -36,7 +37,7 @@ std::string Unescaped(const std::string& line) {
       if (hex == "25") out += '%';
       else if (hex == "0A") out += '\n';
       else if (hex == "0D") out += '\r';
-      else out += hex;  // not written by us: kept as it came
+      else out += line.substr(i, 3);  // not written by us: kept as it came
       i += 2;
     } else {
       out += line[i];
@@ -53,6 +54,26 @@ bool WriteAll(int fd, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Cuts off a last line left short by a power cut: this run's next line
+// would be glued to it and lost with it.
+void DropCutLine(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return;
+  char buffer[4096];
+  for (off_t end = st.st_size; end > 0;) {
+    const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof buffer));
+    const ssize_t got = pread(fd, buffer, static_cast<size_t>(end - from), from);
+    if (got != end - from) return;
+    for (ssize_t i = got; i > 0; --i) {
+      if (buffer[i - 1] != '\n') continue;
+      // Where it cannot be cut, it is ended: then only that picture is lost.
+      if (from + i < st.st_size && ftruncate(fd, from + i) != 0) WriteAll(fd, "\n");
+      return;
+    }
+    end = from;
+  }
 }
 
 void MakeFolderOf(const std::string& path) {
@@ -96,8 +117,9 @@ void CycleJournal::Begin() {
 }
 
 void CycleJournal::Append(const std::string& item) {
-  const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
+  DropCutLine(fd);
   WriteAll(fd, Escaped(item) + "\n");
   close(fd);
 }

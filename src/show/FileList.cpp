@@ -117,20 +117,21 @@ bool MatchesAny(const std::string& name, const std::vector<std::u32string>& subM
                      [&](const std::u32string& sub) { return MatchFolded(decoded, sub); });
 }
 
+// Whether the entry is of the kind `type` (DT_REG, DT_DIR) names, `mode`
+// (S_IFREG, S_IFDIR) once a link is followed; a dangling link or a loop
+// fails and is left out.
+bool EntryIs(int folder, const dirent& entry, unsigned char type, mode_t mode) {
+  if (entry.d_type == type) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return fstatat(folder, entry.d_name, &st, 0) == 0 && (st.st_mode & S_IFMT) == mode;
+}
+
 }  // namespace
 
-bool IsRegularFile(int folder, const dirent& entry) {
-  switch (entry.d_type) {
-    case DT_REG: return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-      // Follows a link; a dangling link or a loop fails and is left out.
-      struct stat st {};
-      return fstatat(folder, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-    }
-    default: return false;
-  }
-}
+bool IsRegularFile(int folder, const dirent& entry) { return EntryIs(folder, entry, DT_REG, S_IFREG); }
+
+bool IsFolder(int folder, const dirent& entry) { return EntryIs(folder, entry, DT_DIR, S_IFDIR); }
 
 namespace {
 

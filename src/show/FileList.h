@@ -77,6 +77,8 @@ class MaskMatcher {
 // Whether the entry `entry` of the open folder `folder` is a regular file, or
 // a link to one. Only looked at, never opened.
 bool IsRegularFile(int folder, const dirent& entry);
+// The same for a folder, or a link to one.
+bool IsFolder(int folder, const dirent& entry);
 
 // `folder` with a trailing "/", which a root "/" already has.
 std::string WithTrailingSlash(std::string folder);

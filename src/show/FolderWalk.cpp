@@ -14,18 +14,6 @@ namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-bool IsFolder(int folder, const dirent& entry) {
-  switch (entry.d_type) {
-    case DT_DIR: return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-      struct stat st {};
-      return fstatat(folder, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-    default: return false;
-  }
-}
-
 class Walk {
  public:
   Walk(const MaskMatcher& mask, bool recursive, const NameOrder& order, const WalkVisitor& visitor)

@@ -40,7 +40,6 @@ class FollowedList final : public PictureList {
 
   // Empties the list, then lists `directory` and follows it.
   void SetDirectory(std::string directory) override;
-  const std::string& Directory() const { return directory_; }
   int Count() override { return static_cast<int>(items_.size()); }
   const std::string& Item(int index) override { return items_.at(static_cast<size_t>(index)); }
   const std::vector<std::string>& Items() const { return items_; }
@@ -50,7 +49,6 @@ class FollowedList final : public PictureList {
   // With subfolders or without: the list changes by edits, the pictures that
   // stay keep their place in the show.
   void SetRecursive(bool recursive);
-  bool Recursive() const { return recursive_; }
   // Walks the folder again (at the end of each cycle of the show).
   void Rescan();
 

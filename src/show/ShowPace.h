@@ -45,7 +45,7 @@ class ShowPace {
   void Stop();
   bool Running() const { return timer1_.Enabled() || paused_; }
 
-  // Pauses the automatic show (the timer off until Unpause, whatever pages
+  // Pauses the automatic show (the timer off until the next toggle, whatever pages
   // are stepped through meanwhile), or lets it go on, the next tick one full
   // interval later. Returns whether it is paused now. Manual mode has no
   // automatic show to pause: nothing changes.

@@ -86,8 +86,10 @@ int ShuffleCycle::Inserted(int index, const std::string& item, int position, int
     outside_.push_back(index);
     return position;
   }
-  // A random place among the pictures still to come, the end included.
-  std::uniform_int_distribution<int> place(position + 1, static_cast<int>(order_.size()));
+  // A random place among the pictures still to come, the end included: past
+  // the furthest one shown, since after a step back the pictures between
+  // are shown again as they were, and one swapped out of them would come twice.
+  std::uniform_int_distribution<int> place(std::max(position, reached_) + 1, static_cast<int>(order_.size()));
   const auto at = static_cast<size_t>(place(random_));
   if (at == order_.size()) {
     order_.push_back(index);

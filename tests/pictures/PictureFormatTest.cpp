@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "PictureFixtures.h"
 #include "pictures/PictureFormat.h"
+#include "pictures/PictureLimits.h"
 
 namespace kalivue {
 namespace {
@@ -60,6 +65,37 @@ TEST(PictureFormat, TheMaskListsEveryExtensionTheSeedsFirst) {
   } catch (const PictureError& error) {
     EXPECT_STREQ(error.what(), "Extension de fichier graphique inconnue (.pcx)");
   }
+}
+
+// `size` bytes: `head`, then zeros, made as they are read.
+class LongInput final : public ByteInput {
+ public:
+  LongInput(std::string_view head, std::size_t size) : head_(head), left_(size) {}
+
+  std::span<const unsigned char> Available() override {
+    static const std::vector<unsigned char> zeros(1 << 20, 0);
+    if (read_ < head_.size()) {
+      return {reinterpret_cast<const unsigned char*>(head_.data()) + read_, std::min(head_.size() - read_, left_)};
+    }
+    return {zeros.data(), std::min(zeros.size(), left_)};
+  }
+  void Consume(std::size_t n) override {
+    read_ += n;
+    left_ -= n;
+  }
+
+ private:
+  std::string_view head_;
+  std::size_t left_;
+  std::size_t read_ = 0;
+};
+
+// GIF's decoder holds the whole file, as others do: like theirs, a file past
+// the cap is refused, as a named failure, before memory runs out (a sparse
+// file can claim terabytes).
+TEST(PictureFormat, AGifBeyondTheCapIsRefused) {
+  LongInput input("GIF89a", kWholeFileCap + 1);
+  EXPECT_THROW(FormatNamed("gif")->decode(input, QSize(8, 8), nullptr), PictureError);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include <QWidget>
+
 #include "screen/ChosenScreen.h"
 #include "screen/ScreenChoice.h"
+#include "screen/ShowMenu.h"
 
 namespace kalivue {
 namespace {
@@ -136,6 +139,19 @@ TEST(ChosenScreen, AChoiceMovesAtOnceAndAnUnknownOneMeansThePrimary) {
   screens.list.primary = 0;
   owner.CheckNow();
   EXPECT_EQ(owner.Current().name, QStringLiteral("eDP-1"));
+}
+
+// The menu's Écran lists the screens of the moment it opens: a screen gone
+// since leaves no item behind, and the one in use is marked.
+TEST(ShowMenu, EcranListsTheScreensAfreshAtEachOpening) {
+  QWidget show;
+  ShowMenu menu(&show);
+  menu.ListScreens(ScreenList{{kLaptop, kTv}, 0}, kTv.name);
+  menu.ListScreens(ScreenList{{kLaptop}, 0}, kLaptop.name);
+  const QList<QAction*> items = menu.Ecran->actions();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_TRUE(items.front()->isChecked());
+  EXPECT_EQ(menu.ScreenPicked(items.front()), kLaptop.name);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "show/ShuffleCycle.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -112,6 +113,32 @@ TEST(ShuffleCycle, PicturesEnteringAndLeavingMidCycle) {
   EXPECT_EQ(seen, expected);
 }
 
+// After a step back the show goes forward through what it had shown: a
+// picture entering then joins what is still to come, and displaces none of
+// the pictures already shown.
+TEST(ShuffleCycle, PictureEnteringAfterAStepBackComesOnceAfterThoseShown) {
+  for (std::uint64_t seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE(seed);
+    ShuffleCycle cycle(seed);
+    cycle.Begin(6, -1);
+    int position = -1;
+    bool newRound = false;
+    std::vector<int> shown;
+    for (int step = 0; step < 4; ++step) {
+      position = cycle.Advance(position, 6, newRound);
+      cycle.Shown(position);
+      shown.push_back(cycle.ListIndex(position));
+    }
+    position = cycle.Back(cycle.Back(position, 6), 6);
+    position = cycle.Inserted(6, "new", position, 7);
+    std::vector<int> cycleOrder(cycle.Cycle().begin(), cycle.Cycle().begin() + 4);
+    EXPECT_EQ(cycleOrder, shown);
+    std::vector<int> all = cycle.Cycle();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  }
+}
+
 // Restarted, the show goes on with the pictures its cycle has not shown:
 // they are listed again one by one as the folder is read.
 TEST(ShuffleCycle, ResumedFromItsJournal) {
@@ -153,6 +180,30 @@ TEST(ShuffleCycle, ResumedFromItsJournal) {
   EXPECT_EQ(secondRun, (std::vector<std::string>{"a.jpg", "b\n%.jpg", "c.jpg", "d.jpg", "e.jpg"}));
   // The next cycle holds them all again.
   EXPECT_EQ(cycle.Cycle().size(), 5u);
+}
+
+// A line cut short by a power cut costs that picture only: the next one
+// shown after the restart is written on a line of its own.
+TEST(CycleJournal, PictureAfterALineCutShortIsKept) {
+  testing::TempDir state;
+  const std::string path = state.path() + "/shuffle";
+  CycleJournal journal(path, "/photos/");
+  journal.Begin();
+  journal.Append("a.jpg");
+  std::ofstream(path, std::ios::app) << "b.j";
+  journal.Append("c.jpg");
+  EXPECT_EQ(journal.Read(), (std::unordered_set<std::string>{"a.jpg", "c.jpg"}));
+}
+
+// A line written by hand keeps a "%" that starts none of the journal's
+// escapes.
+TEST(CycleJournal, APercentSignWrittenByHandIsKept) {
+  testing::TempDir state;
+  const std::string path = state.path() + "/shuffle";
+  CycleJournal journal(path, "/photos/");
+  journal.Begin();
+  std::ofstream(path, std::ios::app) << "50%off.jpg\n";
+  EXPECT_EQ(journal.Read(), (std::unordered_set<std::string>{"50%off.jpg"}));
 }
 
 }  // namespace
