@@ -489,8 +489,7 @@ void TDepart::SetPaused(bool paused) {
 }
 
 void TDepart::ShowingPicture() {
-  const int index = state_.CurrentIndex;
-  mpris_->SetPicture(index >= 0 && index < fl_.Count() ? state_.ShowFolder + fl_.Item(index) : std::string());
+  mpris_->SetPicture(sequencer_->ShownPicture());
   // A new start (another folder) ends a pause.
   mpris_->SetPaused(pace_.Paused());
 }

@@ -207,6 +207,13 @@ std::string Sequencer::PathAt(int position) {
   return state_.ShowFolder + fl_.Item(index);
 }
 
+std::string Sequencer::ShownPicture() {
+  // CurrentIndex is a place in the show's order, which a shuffle makes
+  // other than FL's.
+  const int index = state_.CurrentIndex >= 0 ? order_->ListIndex(state_.CurrentIndex) : -1;
+  return index >= 0 && index < fl_.Count() ? state_.ShowFolder + fl_.Item(index) : std::string();
+}
+
 // The position of FL's item first_, when the show has not begun yet.
 int Sequencer::NextPosition() const {
   const int count = fl_.Count();

@@ -100,6 +100,8 @@ class Sequencer {
   // screen closed. Happens once however often it is called.
   void CheckEnd();
   bool Ended() const { return ended_; }
+  // The path of the picture on screen; empty before the first.
+  std::string ShownPicture();
   // A step waits for its picture to answer.
   bool StepWaiting() const { return waiting_.has_value(); }
 

@@ -658,6 +658,7 @@ TEST_F(SequencerTest, ShuffledShowFollowsItsCycle) {
   EXPECT_FALSE(wrapped);
   std::vector<std::string> cycleShown = Shown();
   cycleShown.erase(cycleShown.begin());  // the black page
+  EXPECT_EQ(sequencer_.ShownPicture(), Path(cycleShown.back()));
   std::vector<std::string> sorted = cycleShown;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}));
