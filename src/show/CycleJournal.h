@@ -8,8 +8,9 @@ namespace kalivue {
 
 // Where a shuffled show's cycle stands, kept in a state file so that a show
 // started again goes on with the pictures this cycle has not shown yet. The
-// file names the show it belongs to (its folder, with or without
-// subfolders), then the pictures shown, one a line.
+// file names the show it belongs to (its folder), then the pictures shown,
+// one a line, by their names in the list. With subfolders switched since,
+// the names the list no longer holds are simply not met again.
 //
 // A new cycle replaces the file atomically (a new file renamed over it); each
 // picture shown is one line appended to it. A line cut short by a power cut

@@ -77,7 +77,11 @@ void Sequencer::Step(const std::function<int(int position, int count)>& newIndex
   pace_.Hold();
   bool landed = true;
   Guarded([&] {
-    landed = Land({newIndex(state_.CurrentIndex, fl_.Count()), forward, false, std::nullopt}, kProbeWait);
+    const int position = newIndex(state_.CurrentIndex, fl_.Count());
+    // A resumed cycle that had shown every picture has no first or last:
+    // the next tick begins the next cycle.
+    if (position < 0) return;
+    landed = Land({position, forward, false, std::nullopt}, kProbeWait);
   });
   if (landed) ResumeTimer();
 }

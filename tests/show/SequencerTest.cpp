@@ -676,5 +676,21 @@ TEST_F(SequencerTest, ShuffledShowFollowsItsCycle) {
   sequencer_.SetOrder(&cycle);
 }
 
+TEST_F(SequencerTest, AResumedCycleThatHadShownEverythingBeginsTheNextWithoutAMessage) {
+  AddPictures({"a.bmp", "b.bmp"});
+  ShuffleCycle cycle(5);
+  cycle.Begin(fl_.Count(), -1);
+  cycle.Resume({"a.bmp", "b.bmp"}, [&](int index) -> const std::string& { return fl_.Item(index); });
+  sequencer_.SetOrder(&cycle);
+  sequencer_.StartShow();
+  sequencer_.ShowFirst();
+  sequencer_.ShowLast();
+  sequencer_.ShowPrevious();
+  EXPECT_TRUE(messages_.empty());
+  clock_.Advance(100);
+  EXPECT_NE(Shown().back(), "");
+  EXPECT_TRUE(messages_.empty());
+}
+
 }  // namespace
 }  // namespace kalivue
