@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -234,7 +235,11 @@ class CanvasCheck {
     if (type == FourCc("grid")) CheckGrid(item->second);
     if (type == FourCc("iovl")) CheckOverlay(item->second);
     if (type == FourCc("grid") || type == FourCc("iovl") || type == FourCc("iden")) {
-      for (auto [tile, end] = meta_.tilesOf.equal_range(id); tile != end; ++tile) Check(tile->second, depth + 1);
+      for (auto [tile, end] = meta_.tilesOf.equal_range(id); tile != end; ++tile) {
+        // libheif 1.15 aborts on a tile that is no picture.
+        if (!IsPicture(tile->second)) throw Unreadable{};
+        Check(tile->second, depth + 1);
+      }
     }
     for (auto [plane, end] = meta_.planesOf.equal_range(id); plane != end; ++plane) Check(plane->second, depth + 1);
     open_.erase(id);
@@ -242,6 +247,14 @@ class CanvasCheck {
   }
 
  private:
+  bool IsPicture(std::uint32_t id) const {
+    const auto item = meta_.items.find(id);
+    if (item == meta_.items.end()) return false;
+    static constexpr std::uint32_t kPictureTypes[] = {FourCc("hvc1"), FourCc("av01"), FourCc("vvc1"),
+                                                      FourCc("grid"), FourCc("iovl"), FourCc("iden")};
+    return std::ranges::find(kPictureTypes, item->second.type) != std::end(kPictureTypes);
+  }
+
   // The first bytes of an item's data, its extents laid end to end.
   std::vector<unsigned char> DataStart(const Item& item, std::size_t n) {
     std::vector<unsigned char> data;
