@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,24 @@ struct Extent {
   std::uint64_t length = 0;
 };
 
+// Links between items, sorted by the item they start from; a few bytes each,
+// however many a damaged "iref" holds.
+class Links {
+ public:
+  using Link = std::pair<std::uint32_t, std::uint32_t>;
+  void Add(std::uint32_t from, std::uint32_t to) { links_.emplace_back(from, to); }
+  void Sort() { std::ranges::sort(links_); }
+  // The links from `from`, in the order of the items they lead to.
+  std::span<const Link> From(std::uint32_t from) const {
+    const auto [start, end] = std::equal_range(links_.begin(), links_.end(), Link(from, 0),
+                                               [](const Link& a, const Link& b) { return a.first < b.first; });
+    return {start, end};
+  }
+
+ private:
+  std::vector<Link> links_;
+};
+
 struct Item {
   std::uint32_t type = 0;
   std::uint64_t method = 0;  // 0: in the file, 1: in "idat", 2: unsupported
@@ -129,8 +148,8 @@ struct Item {
 struct Meta {
   std::uint32_t primary = 0;
   std::map<std::uint32_t, Item> items;
-  std::multimap<std::uint32_t, std::uint32_t> tilesOf;   // derived item -> the items it is drawn from
-  std::multimap<std::uint32_t, std::uint32_t> planesOf;  // item -> its auxiliary (alpha) items
+  Links tiles;   // derived item -> the items it is drawn from
+  Links planes;  // item -> its auxiliary (alpha) items
   std::optional<Box> idat;
 };
 
@@ -186,8 +205,8 @@ void ReadReferences(Fields iref, Meta* meta) {
     const std::uint64_t count = iref.Read(2);
     for (std::uint64_t i = 0; i < count; ++i) {
       const auto to = static_cast<std::uint32_t>(iref.Read(idSize));
-      if (type == FourCc("dimg")) meta->tilesOf.emplace(from, to);
-      if (type == FourCc("auxl")) meta->planesOf.emplace(to, from);
+      if (type == FourCc("dimg")) meta->tiles.Add(from, to);
+      if (type == FourCc("auxl")) meta->planes.Add(to, from);
     }
     iref.SkipTo(start + static_cast<std::size_t>(size));
   }
@@ -195,7 +214,8 @@ void ReadReferences(Fields iref, Meta* meta) {
 
 Meta ReadMeta(RandomAccess& bytes) {
   std::optional<Box> metaBox;
-  for (std::uint64_t at = 0; !metaBox && at < bytes.Size() && bytes.Size() - at >= 8;) {
+  for (std::uint64_t at = 0, seen = 0; !metaBox && at < bytes.Size() && bytes.Size() - at >= 8; ++seen) {
+    if (seen == kMostChildren) throw Unreadable{};
     const Box box = BoxAt(bytes, at, bytes.Size());
     if (box.type == FourCc("meta")) metaBox = box;
     at = box.End();
@@ -219,6 +239,8 @@ Meta ReadMeta(RandomAccess& bytes) {
     }
   }
   if (!hasPrimary) throw Unreadable{};
+  meta.tiles.Sort();
+  meta.planes.Sort();
   return meta;
 }
 
@@ -235,13 +257,13 @@ class CanvasCheck {
     if (type == FourCc("grid")) CheckGrid(item->second);
     if (type == FourCc("iovl")) CheckOverlay(item->second);
     if (type == FourCc("grid") || type == FourCc("iovl") || type == FourCc("iden")) {
-      for (auto [tile, end] = meta_.tilesOf.equal_range(id); tile != end; ++tile) {
+      for (const auto& [from, tile] : meta_.tiles.From(id)) {
         // libheif 1.15 aborts on a tile that is no picture.
-        if (!IsPicture(tile->second)) throw Unreadable{};
-        Check(tile->second, depth + 1);
+        if (!IsPicture(tile)) throw Unreadable{};
+        Check(tile, depth + 1);
       }
     }
-    for (auto [plane, end] = meta_.planesOf.equal_range(id); plane != end; ++plane) Check(plane->second, depth + 1);
+    for (const auto& [to, plane] : meta_.planes.From(id)) Check(plane, depth + 1);
     open_.erase(id);
     checked_.insert(id);
   }
