@@ -139,7 +139,7 @@ class Links {
 
 struct Item {
   std::uint32_t type = 0;
-  std::uint64_t method = 0;  // 0: in the file, 1: in "idat", 2: unsupported
+  std::uint64_t method = 0;  // 0: in the file, 1: in "idat"; libheif 1.15 reads no other
   std::uint64_t base = 0;
   std::vector<Extent> extents;
 };
