@@ -44,12 +44,7 @@ for name in "${targets[@]}"; do
   for format in "${formats[@]}"; do
     [ "$kind" = "$format" ] && seeds+=("$source_dir/tests/data/formats")
   done
-  # libheif 1.15 decodes a grid at the size its grid box says, whatever the
-  # size the image claims (which our budget checks): such a file takes it
-  # seconds and gigabytes. Fuzzing through it still finds faults of memory.
-  limits=(-timeout=30 -rss_limit_mb=2048)
-  case $name in decode_heif | decode_avif) limits=(-timeout=60 -rss_limit_mb=6144) ;; esac
-  if "$target" -max_total_time="$seconds" "${limits[@]}" \
+  if "$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts" -print_final_stats=1 "${seeds[@]}" >"$log" 2>&1; then
     result=ok
   else

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pictures/ExifOrientation.h"
+#include "pictures/HeifCanvas.h"
 #include "pictures/PictureLimits.h"
 #include "pictures/RandomAccess.h"
 #include "pictures/Resample.h"
@@ -92,6 +93,7 @@ void Open(HeifFile* file, ByteInput& input, const char* badFile) {
   file->width = heif_image_handle_get_width(primary);
   file->height = heif_image_handle_get_height(primary);
   CheckPixelBudget(file->width, file->height);
+  CheckHeifCanvases(*file->bytes, badFile);
 }
 
 // The day the primary picture's EXIF block says it was taken. The block

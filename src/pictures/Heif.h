@@ -19,8 +19,9 @@ bool SniffHeif(std::span<const unsigned char> head);
 
 // The primary picture's size with the container's rotation applied, read
 // by libheif, which seeks to the boxes it needs. Throws PictureError "Image HEIF
-// incorrecte" (or "Image AVIF incorrecte"), "Image trop grande (W x H)" or
-// "Fichier image trop volumineux".
+// incorrecte" (or "Image AVIF incorrecte"), "Image trop grande (W x H)" (for
+// a grid or an overlay, the canvas it is drawn on) or "Fichier image trop
+// volumineux".
 PictureSize ReadHeifSize(ByteInput& input);
 PictureSize ReadAvifSize(ByteInput& input);
 

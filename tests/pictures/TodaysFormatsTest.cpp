@@ -177,7 +177,7 @@ void CheckColours(std::span<const ColourCase> cases) {
   }
 }
 
-// Depths, grey, palettes, interlacing and alpha (laid over black).
+// Depths, grey, palettes, interlacing, alpha (laid over black) and grids.
 TEST(TodaysFormats, EveryLayoutOfThePixelsShows) {
   const std::string halfAlpha = " -alpha set -channel A -evaluate set 50% +channel ";
   const ColourCase cases[] = {
@@ -197,6 +197,13 @@ TEST(TodaysFormats, EveryLayoutOfThePixelsShows) {
            "-define png:exclude-chunks=gAMA,cHRM PNG32:{in}.a.png && cjxl -d 0 {in}.a.png {out}",
        "jxl", 0x643219, 2},
       {"avif alpha", 0xc86432, "convert {in}" + halfAlpha + "PNG32:{in}.a.png && avifenc -s 10 -l {in}.a.png {out}",
+       "avif", 0x643219, 3},
+      // Tiles of at least 64 x 64, for the colour and for the alpha plane.
+      {"avif grid", 0xc86432, "convert {in} -scale 256x256! {in}.g.png && avifenc -s 10 -l --grid 2x2 {in}.g.png {out}",
+       "avif", 0xc86432, 3},
+      {"avif grid alpha", 0xc86432,
+       "convert {in} -scale 256x256!" + halfAlpha +
+           "PNG32:{in}.ga.png && avifenc -s 10 -l --grid 2x2 {in}.ga.png {out}",
        "avif", 0x643219, 3},
   };
   CheckColours(cases);

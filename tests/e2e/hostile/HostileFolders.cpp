@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,10 @@ void Pictures(const std::string& folder) {
     const uint32_t value = v.value;
     add(v.name, MakeBmp(v.layout, kW, kH, [value](int, int) { return value; }), colour(v.shows));
   }
+  // A HEIF grid whose tiles make a canvas far past the size it claims.
+  std::ifstream grid(MALFORMED_DIR "/heif/bomb-grid-16384x12544.heic", std::ios::binary);
+  add("grid-bomb.heic", Bytes(std::istreambuf_iterator<char>(grid), {}),
+      "message ^Image trop grande \\(16384 x 12544\\)$");
   // 12000 x 8400: a 100 MP photograph, one colour so that it stays small.
   add("100-megapixels.jpg",
       MakeJpeg(
