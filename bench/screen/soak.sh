@@ -74,7 +74,15 @@ reading() {
   rss=$(awk '/VmRSS/ {print $2}' /proc/"$pid"/status)
   hwm=$(awk '/VmHWM/ {print $2}' /proc/"$pid"/status)
   threads=$(awk '/Threads/ {print $2}' /proc/"$pid"/status)
-  fds=$(find /proc/"$pid"/fd -mindepth 1 -maxdepth 1 | wc -l)
+  # The fewest of a few looks: a decode ahead or a worker's wake-up holds a
+  # descriptor for a moment; a leak holds it in every look.
+  fds=
+  local look n
+  for look in 1 2 3 4 5; do
+    n=$(find /proc/"$pid"/fd -mindepth 1 -maxdepth 1 | wc -l)
+    if [ -z "$fds" ] || [ "$n" -lt "$fds" ]; then fds=$n; fi
+    sleep 0.2
+  done
 }
 
 started=$(date +%s)
