@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kKeptLooks = 16;
 // Asks not yet looked at; older ones give way (a stuck thread).
 constexpr size_t kQueuedAsks = 64;
+// How long the probe's end waits for a look under way.
+constexpr std::chrono::milliseconds kLeaveBehind{500};
 
 struct Identity {
   dev_t device = 0;
@@ -111,7 +113,10 @@ void PictureProbe::Shared::Run() {
     ProbedPicture picture = LookAt(ticket.path, before, identity);
     lock.lock();
     busySince.reset();
-    if (stop) return;
+    if (stop) {
+      changed.notify_all();
+      return;
+    }
     Keep(ticket, std::move(picture), identity);
     changed.notify_all();
     if (answered) answered();
@@ -125,10 +130,14 @@ PictureProbe::PictureProbe(std::function<void()> answered, Measure measure) : sh
 }
 
 PictureProbe::~PictureProbe() {
-  const std::lock_guard lock(shared_->mutex);
+  std::unique_lock lock(shared_->mutex);
   shared_->stop = true;
   shared_->answered = nullptr;
   shared_->changed.notify_all();
+  // A look under way ends first, so that the header reader is not used after
+  // its owner has gone; one stuck on a mount that stopped answering is left
+  // behind.
+  shared_->changed.wait_for(lock, kLeaveBehind, [this] { return !shared_->busySince; });
 }
 
 PictureProbe::Ticket PictureProbe::Ask(const std::string& path) {

@@ -28,8 +28,9 @@ struct ProbedPicture {
 // Looks at pictures (is the file still there, its header) on a thread of its
 // own, so that a folder on a mount that stops answering holds up that thread
 // and never the show screen. Each Ask looks again (a stat); the header is
-// read again only when the file changed since. The thread is never waited
-// for: one stuck in the kernel is left behind when the probe goes.
+// read again only when the file changed since. The probe's end waits a
+// moment for a look under way, never longer: a thread stuck in the kernel is
+// left behind.
 class PictureProbe {
  public:
   using Measure = std::function<PictureSize(const std::string& path)>;

@@ -224,7 +224,9 @@ class SequencerTest : public ::testing::Test {
   int closed_ = 0;
   Mount mount_;
   std::atomic<int> answers_ = 0;
-  QObject* backHere_ = new QObject;  // gone before the sequencer, and its posts with it
+  // Outlives the sequencer, whose end stops the posts to it; what it still
+  // holds is dropped unrun.
+  std::unique_ptr<QObject> backHere_ = std::make_unique<QObject>();
   Sequencer sequencer_{state_,
                        pace_,
                        fl_,
@@ -233,10 +235,9 @@ class SequencerTest : public ::testing::Test {
                        {[this] { ++placed_; }, [this] { ++closed_; },
                         [this](std::function<void()> work) {
                           ++answers_;
-                          QMetaObject::invokeMethod(backHere_, std::move(work), Qt::QueuedConnection);
+                          QMetaObject::invokeMethod(backHere_.get(), std::move(work), Qt::QueuedConnection);
                         }},
                        [this](const std::string& path) { return mount_.Measure(path); }};
-  std::unique_ptr<QObject> ownsBackHere_{backHere_};
   std::vector<QString> messages_;
   std::function<void()> duringMessage_;
 };
