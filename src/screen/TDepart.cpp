@@ -220,6 +220,8 @@ void TDepart::BeginShow() {
   if (shuffleOn_) KeepCycle(true);
   awake_.Hold(QStringLiteral("Diaporama en cours"));
   QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
+  // An arrow resting where the show came up goes as one that stopped there.
+  pointerIdle_.start();
 }
 
 void TDepart::PrepareFirstSlide() {
@@ -363,6 +365,9 @@ void TDepart::OpenMenu() {
   unsetCursor();
   pop_->ListScreens(screen_.Screens(), screen_.Current().name);
   Dispatch(pop_->Popup());
+  // Closed by a key or a remote, the menu left the arrow over the photo: it
+  // goes once it rests, as after a move.
+  pointerIdle_.start();
 }
 
 void TDepart::Dispatch(QAction* picked) {

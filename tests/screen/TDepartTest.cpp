@@ -152,6 +152,19 @@ TEST_F(ShowScreen, ASoundTrackThatCannotOpenIsReportedAndThePicturesAreShownAllT
   EXPECT_EQ(errors_.back(), QStringLiteral("Aucun périphérique MCI ouvert."));
 }
 
+// An arrow resting over the show goes: where the show came up, and where
+// the menu showed it and a key closed it.
+TEST_F(ShowScreen, AnArrowRestingOverTheShowGoes) {
+  Start(2);
+  // The pointer was resting over the show when it came up.
+  EXPECT_TRUE(test::PumpUntil([&] { return depart_->cursor().shape() == Qt::BlankCursor; }));
+  QTimer::singleShot(0, [&] { depart_->Pop().hide(); });
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(depart_.get(), &f1);
+  EXPECT_NE(depart_->cursor().shape(), Qt::BlankCursor);
+  EXPECT_TRUE(test::PumpUntil([&] { return depart_->cursor().shape() == Qt::BlankCursor; }));
+}
+
 TEST_F(ShowScreen, TheBarAndTheAboutBoxAreMadeWhenFirstNeededWithTheMusicStateSetBefore) {
   Start(3, nullptr, true);
   EXPECT_EQ(formsMade_, 0);  // not on the way to the first picture
