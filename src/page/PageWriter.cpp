@@ -89,11 +89,6 @@ void PageWriter::Write(const std::string& picturePath, bool withTransition,
   pageBusy_ = false;
 }
 
-Placement PageWriter::Fit(const std::string& picturePath) const {
-  if (picturePath.empty()) return {};
-  return Fit(MeasurePicture(picturePath));
-}
-
 Placement PageWriter::Fit(PictureSize size) const {
   // As the holder would: an empty picture is shown at the last known size.
   if (size.width <= 0 || size.height <= 0) size = {holder_.Width(), holder_.Height()};

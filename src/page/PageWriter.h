@@ -39,8 +39,8 @@ class PageWriter {
   using CaptionMaker = std::function<std::string(const std::string& picturePath, DateTaken taken)>;
   void SetCaption(CaptionMaker caption) { caption_ = std::move(caption); }
 
-  // Where `picturePath` would stand if it were the next slide; for prefetching.
-  Placement Fit(const std::string& picturePath) const;
+  // Where a picture of `size` would stand if it were the next slide; for
+  // prefetching.
   Placement Fit(PictureSize size) const;
 
   const std::string& PagePath() const { return pagePath_; }

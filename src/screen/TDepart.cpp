@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,15 +36,6 @@
 
 namespace kalivue {
 namespace {
-
-// The working folder, ending with "/", as the kernel knows it: asks nothing
-// of its file system.
-std::string CurrentFolder() {
-  std::string folder(PATH_MAX, '\0');
-  if (::getcwd(folder.data(), folder.size()) == nullptr) return "./";
-  folder.resize(std::strlen(folder.c_str()));
-  return WithTrailingSlash(folder);
-}
 
 constexpr int kPointerIdleMs = 2000;
 // When the bar and the about box are made if the first reveal has not ended.
@@ -198,12 +188,15 @@ void TDepart::FirstPaintSteps() {
   // the music stays marked on and its toggles report that no track is open.
   // FS is read on a thread of its own: a folder on a mount that stopped
   // answering leaves the show without music, never frozen.
-  std::string folder = CurrentFolder();
+  // (getcwd asks the kernel alone, not the folder's file system.)
+  std::string folder = WorkingFolder();
   std::thread([folder = std::move(folder), send = backHere_.Sender(), this] {
     std::vector<std::string> tracks = FileList("*.wav;*.mid", folder).Items();
-    for (std::string& track : tracks) track.insert(0, folder);
-    send([this, tracks = std::move(tracks)] {
+    send([this, folder, tracks = std::move(tracks)]() mutable {
       musicSetUp_ = true;
+      // Bare names, as ever, unless another folder has been entered since.
+      if (WorkingFolder() != folder)
+        for (std::string& track : tracks) track.insert(0, folder);
       Guarded([&] { music_.SetUpMusic(tracks, options_.music); });
     });
   }).detach();

@@ -299,15 +299,15 @@ TEST(PageWriterFit, MeasuresWithoutTouchingTheHolder) {
   PageRig rig;
   WriteFile(rig.dir / "wide.gif", MakeGif({.screenWidth = 2000, .screenHeight = 1000}));
   WriteFile(rig.dir / "empty.jpg", "");
-  const Placement wide = rig.writer.Fit(rig.dir / "wide.gif");
+  const Placement wide = rig.writer.Fit(MeasurePicture(rig.dir / "wide.gif"));
   EXPECT_EQ(wide.width, 1024);
   EXPECT_EQ(wide.height, 512);
   EXPECT_EQ(wide.top, 128);
   EXPECT_EQ(rig.holder.Width(), 41);
-  const Placement empty = rig.writer.Fit(rig.dir / "empty.jpg");
+  const Placement empty = rig.writer.Fit(MeasurePicture(rig.dir / "empty.jpg"));
   EXPECT_EQ(empty.width, 41);
   EXPECT_EQ(empty.height, 33);
-  EXPECT_THROW(rig.writer.Fit(rig.dir / "missing.bmp"), PictureError);
+  EXPECT_THROW(rig.writer.Fit(MeasurePicture(rig.dir / "missing.bmp")), PictureError);
   EXPECT_FALSE(std::filesystem::exists(rig.writer.PagePath()));
 }
 

@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTemporaryDir>
 
+#include "EventLoop.h"
 #include "ManualClock.h"
 #include "base/ErrorReport.h"
 #include "page/SlidePage.h"
@@ -191,13 +191,6 @@ class SequencerTest : public ::testing::Test {
     pace_.Stop();
     sequencer_.CheckEnd();
   }
-  // Runs what came back from the probe's thread until `done` (10 s at most).
-  bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
 
   // The page goes to this run's own runtime folder; the pictures beside it.
   static std::string PicturesIn(const QTemporaryDir& runtime) {
@@ -269,7 +262,7 @@ TEST_F(SequencerTest, AutomaticShowTimeline) {
   // Each slide asks for the one after it, at the size it will be shown at.
   EXPECT_EQ(view_.prefetched,
             (std::vector<std::string>{Path("a.bmp"), Path("b.bmp"), Path("c.bmp"), Path("a.bmp"), Path("b.bmp")}));
-  const Placement fitted = writer_.Fit(Path("b.bmp"));
+  const Placement fitted = writer_.Fit(MeasurePicture(Path("b.bmp")));
   EXPECT_EQ(view_.lastPrefetchSize.width, fitted.width);
   EXPECT_EQ(view_.lastPrefetchSize.height, fitted.height);
   EXPECT_FALSE(state_.PageBusy);
@@ -500,7 +493,7 @@ TEST_F(SequencerTest, APictureThatDoesNotAnswerIsShownWhenItDoes) {
   EXPECT_EQ(Shown().back(), "a.bmp");
 
   mount_.Release();
-  ASSERT_TRUE(RunUntil([&] { return !sequencer_.StepWaiting(); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return !sequencer_.StepWaiting(); }));
   EXPECT_EQ(Shown().back(), "b.bmp");
   EXPECT_EQ(state_.CurrentIndex, 1);
   EXPECT_TRUE(timer_.Enabled());
@@ -523,7 +516,7 @@ TEST_F(SequencerTest, AQuitEndsTheShowWhileAPictureDoesNotAnswer) {
   // Its answer, when it comes at last, shows nothing more.
   const int before = answers_;
   mount_.Release();
-  ASSERT_TRUE(RunUntil([&] { return answers_ > before; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return answers_ > before; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(Shown().back(), "a.bmp");
   EXPECT_FALSE(timer_.Enabled());
