@@ -202,7 +202,9 @@ TEST_F(SdlMediaPlayerTest, APauseAsTheTrackEndsLeavesItAtItsEndAndResumingStarts
 }
 
 TEST_F(SdlMediaPlayerTest, OnlyAPlayThatRunsToItsEndNotifies) {
-  WriteWav("tone.wav", 22050, 0.3, [](double t) { return Tone(t, 440); });
+  // Long enough that the stop below comes well before the end even when the
+  // test's thread is late by a few of the device's 93 ms buffers.
+  WriteWav("tone.wav", 22050, 1.2, [](double t) { return Tone(t, 440); });
   SdlMediaPlayer player;
   player.OnNotify = Counting();
   player.SetFileName("tone.wav");
@@ -222,7 +224,7 @@ TEST_F(SdlMediaPlayerTest, OnlyAPlayThatRunsToItsEndNotifies) {
   player.Stop();
   // Longer than what was left of the track: a stop that let it play on
   // would have ended it by now.
-  ASSERT_TRUE(RunEventsWhileHearing(capture, 0.5));
+  ASSERT_TRUE(RunEventsWhileHearing(capture, 1.2));
   test::DeliverPosted();
   EXPECT_EQ(notifications_, 0);
   EXPECT_EQ(player.CurrentState(), SdlMediaPlayer::State::Stopped);
