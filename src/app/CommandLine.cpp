@@ -53,15 +53,18 @@ bool CanList(const std::string& folder) {
   return true;
 }
 
+}  // namespace
+
 // FOLDER, or a file whose folder is shown starting at that file.
-CommandLine ShowPath(const std::string& path) {
+CommandLine ResolveShowPath(CommandLine line) {
+  if (line.action != CommandLine::Action::Show || line.path.empty()) return line;
+  const std::string& path = line.path;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     const int error = errno;
     return Failed(error == ENOENT ? QStringLiteral("%1 does not exist").arg(Quoted(path))
                                   : QStringLiteral("cannot open %1: %2").arg(Quoted(path), std::strerror(error)));
   }
-  CommandLine line;
   if (S_ISDIR(info.st_mode)) {
     line.folder = path;
   } else {
@@ -72,6 +75,8 @@ CommandLine ShowPath(const std::string& path) {
   if (!CanList(line.folder)) return Failed(QStringLiteral("cannot read the folder %1").arg(Quoted(line.folder)));
   return line;
 }
+
+namespace {
 
 // Without the application object, which needs a display, Qt's parser knows
 // neither the program's name nor Qt's options: both are filled in here.
@@ -150,9 +155,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (positional.size() > 1) return Failed(QStringLiteral("one folder at most, %1 given").arg(positional.size()));
   if (!positional.isEmpty()) {
     if (positional.first().isEmpty()) return Failed(QStringLiteral("the folder name is empty"));
-    line = ShowPath(RawArgument(positional.first(), argc, argv));
+    line.path = RawArgument(positional.first(), argc, argv);
   }
-  if (line.action != CommandLine::Action::Show) return line;
   line.platformGiven = parser.isSet(QStringLiteral("platform"));
   if (parser.isSet(subfolders)) line.subfolders = true;
   if (parser.isSet(shuffle)) line.shuffle = true;

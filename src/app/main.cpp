@@ -3,24 +3,27 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "about/TFap.h"
 #include "app/CommandLine.h"
 #include "app/DesktopLanguage.h"
 #include "app/ErrorBox.h"
+#include "app/FolderEntry.h"
 #include "app/SettingsFile.h"
 #include "app/StateFolder.h"
+#include "app/WaitingScreen.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "page/PageFile.h"
@@ -31,6 +34,12 @@
 
 namespace {
 
+// A folder on a local disk answers well within this; past it the program
+// goes on starting and covers the screen while it waits.
+constexpr std::chrono::milliseconds kFolderAnswer{300};
+// How long the black screen stays under the show's as it comes up.
+constexpr int kCoverOverlapMs = 1000;
+
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -39,21 +48,26 @@ void OnSignal(int) {
 }
 
 // SIGTERM and SIGINT end the show as Escape does, so the page file goes too.
-void QuitOnSignals(kalivue::TDepart& depart) {
+// Caught from the start; what they do is tied to a window by HookQuit.
+void CatchQuitSignals() {
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &depart);
-  QObject::connect(notifier, &QSocketNotifier::activated, &depart, [&depart] {
-    char byte;
-    while (::read(signalPipe[0], &byte, 1) > 0) {
-    }
-    depart.QuitterClick();
-  });
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+}
+
+void HookQuit(QObject* owner, std::function<void()> quit) {
+  if (signalPipe[0] < 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [quit = std::move(quit)] {
+    char byte;
+    bool signalled = false;
+    while (::read(signalPipe[0], &byte, 1) > 0) signalled = true;
+    if (signalled) quit();
+  });
 }
 
 // Every choice of the menu goes into the file at once: a frame may lose its
@@ -83,14 +97,6 @@ class RememberedOptions {
   bool warned_ = false;
 };
 
-// The one place where the folder shown becomes the working folder: at start
-// and at each folder chosen from the menu.
-bool EnterFolder(const std::string& folder, std::string& why) {
-  if (::chdir(folder.c_str()) == 0) return true;
-  why = std::strerror(errno);
-  return false;
-}
-
 kalivue::ShowPlace ShowPlaceAtStart() {
   kalivue::ShowPlace place;
   place.folder = kalivue::WorkingFolder();
@@ -100,7 +106,7 @@ kalivue::ShowPlace ShowPlaceAtStart() {
     place.pagePathError = error.what();
   }
   place.stateFolder = kalivue::StateFolder();
-  place.enterFolder = EnterFolder;
+  place.enterFolder = kalivue::EnterFolder;
   return place;
 }
 
@@ -112,10 +118,16 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), line.action == kalivue::CommandLine::Action::Fail ? stderr : stdout);
     return line.action == kalivue::CommandLine::Action::Fail ? kalivue::kUsageError : 0;
   }
-  std::string why;
-  if (!line.folder.empty() && !EnterFolder(line.folder, why)) {
-    std::fprintf(stderr, "kalivue: cannot enter the folder '%s': %s\n", line.folder.c_str(), why.c_str());
+  const auto mistake = [](const kalivue::FolderEntry& entry) {
+    std::fputs(entry.Line().text.c_str(), stderr);
     return kalivue::kUsageError;
+  };
+  // A folder that answers at once is entered before anything else; one on a
+  // share that does not answer is waited for with the screen covered.
+  std::optional<kalivue::FolderEntry> entry;
+  if (line.action == kalivue::CommandLine::Action::Show && !line.path.empty()) {
+    entry.emplace(line);
+    if (entry->Wait(kFolderAnswer) == kalivue::FolderEntry::State::Failed) return mistake(*entry);
   }
   // Without any display Qt would abort; say so plainly instead.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -152,8 +164,22 @@ int main(int argc, char** argv) {
     }
     options.screen = named->toStdString();
   }
+  CatchQuitSignals();
+  std::optional<kalivue::WaitingScreen> waiting;
+  const auto entered = entry ? entry->Wait(std::chrono::milliseconds(0)) : kalivue::FolderEntry::State::Entered;
+  if (entered == kalivue::FolderEntry::State::Failed) return mistake(*entry);
+  if (entered == kalivue::FolderEntry::State::Entering) {
+    std::fprintf(stderr, "kalivue: the folder '%s' does not answer yet; the show begins when it does\n",
+                 line.path.c_str());
+    waiting.emplace(kalivue::ChosenScreen(QString::fromStdString(options.screen)).Current().handle, HookQuit);
+    switch (waiting->WaitFor(*entry)) {
+      case kalivue::WaitingScreen::Outcome::Entered: break;
+      case kalivue::WaitingScreen::Outcome::Failed: return mistake(*entry);
+      case kalivue::WaitingScreen::Outcome::Quit: return 0;
+    }
+  }
   kalivue::TDepart depart(
-      kalivue::MakeQtTimerBackend(), nullptr, line.picture, options,
+      kalivue::MakeQtTimerBackend(), nullptr, entry ? entry->Line().picture : std::string(), options,
       [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); }, ShowPlaceAtStart());
   // Unattended, no box waits for a key: the text shows on the show screen
   // for a few seconds (and went to stderr, so to the journal).
@@ -171,8 +197,10 @@ int main(int argc, char** argv) {
     fap = std::make_unique<kalivue::TFap>();
     depart.Attach(commandes.get(), fap.get());
   });
-  QuitOnSignals(depart);
+  HookQuit(&depart, [&depart] { depart.QuitterClick(); });
 
   depart.showFullScreen();
+  // The show's screen is up over the black one: the black one may go.
+  if (waiting) QTimer::singleShot(kCoverOverlapMs, &depart, [&waiting] { waiting.reset(); });
   return app.exec();
 }

@@ -21,7 +21,7 @@ CommandLine Parse(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "kalivue");
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  return ResolveShowPath(ParseCommandLine(static_cast<int>(argv.size()), argv.data()));
 }
 
 class CommandLineTest : public ::testing::Test {
@@ -78,6 +78,19 @@ TEST_F(CommandLineTest, AFolderNameThatIsNotUtf8KeepsItsBytes) {
   EXPECT_EQ(line.folder, odd);
   // Qt cannot spell this name to remove it.
   rmdir(odd.c_str());
+}
+
+// The parse itself never waits on a file system: a share that does not
+// answer is looked at later, with the screen covered.
+TEST_F(CommandLineTest, ThePathIsLookedAtOnlyWhenResolved) {
+  const std::string missing = root_ + "/missing";
+  const std::vector<std::string> arguments = {"kalivue", missing};
+  const std::vector<const char*> argv = {arguments[0].c_str(), arguments[1].c_str()};
+  const CommandLine line = ParseCommandLine(2, argv.data());
+  EXPECT_EQ(line.action, Action::Show) << line.text;
+  EXPECT_EQ(line.path, missing);
+  EXPECT_EQ(line.folder, "");
+  EXPECT_EQ(ResolveShowPath(line).action, Action::Fail);
 }
 
 TEST_F(CommandLineTest, HelpAndVersion) {

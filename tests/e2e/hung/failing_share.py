@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A network share that serves the files of SOURCE until its server goes:
-# once the file GONE exists, no request is ever answered again.
+# A network share that serves the files of SOURCE, save while its server is
+# gone: while the file GONE exists, requests wait unanswered (those sent
+# before it goes away are answered then).
 #   failing_share.py SOURCE MOUNTPOINT GONE   (in the foreground)
 import errno
 import os
 import sys
-import threading
+import time
 
 import fusepy
 
@@ -16,8 +17,8 @@ class Share(fusepy.Operations):
         self.gone = gone
 
     def __call__(self, op, *args):
-        if os.path.exists(self.gone):
-            threading.Event().wait()  # forever
+        while os.path.exists(self.gone):
+            time.sleep(0.05)
         return super().__call__(op, *args)
 
     def _path(self, path):
