@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -108,8 +109,9 @@ std::unordered_set<std::string> CycleJournal::Read() const {
 
 void CycleJournal::Begin() {
   MakeFolderOf(path_);
-  const std::string temporary = path_ + ".new";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A name of its own: two shows of one folder must not write one file.
+  std::string temporary = path_ + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return;
   const bool written = WriteAll(fd, header_) && fsync(fd) == 0;
   close(fd);
