@@ -50,6 +50,17 @@ long long MillisecondsSince(const timespec& then) {
 
 }  // namespace
 
+bool NotificationCounts(uint32_t mask, const std::string& folder, const std::string& name, const MaskMatcher& pictures,
+                        bool recursive) {
+  if ((mask & IN_Q_OVERFLOW) || name.empty()) return true;
+  if (name[0] == '.') return false;
+  if ((mask & IN_ISDIR) || pictures.Matches(name)) return true;
+  if (!recursive) return false;
+  struct stat st {};
+  if (stat((folder + "/" + name).c_str(), &st) != 0) return true;
+  return S_ISDIR(st.st_mode);
+}
+
 struct FolderFollower::Shared {
   std::mutex mutex;
   Deliver deliver;  // empty once the follower is destroyed
@@ -225,7 +236,7 @@ class Worker {
   void Watch(const std::string& folder) {
     if (inotify_ < 0 || static_cast<int>(watches_.size()) >= settings_.maxWatches) return;
     const int wd = inotify_add_watch(inotify_, folder.c_str(), kWatchedEvents);
-    if (wd >= 0) watches_.insert(wd);
+    if (wd >= 0) watches_[wd] = folder;
   }
 
   // Drains the kernel's notifications; true when one tells of a change.
@@ -243,10 +254,11 @@ class Worker {
           watches_.erase(event->wd);
           continue;
         }
-        // A sync's hidden temporary files come and go unseen; their rename
-        // to the real name is what counts.
-        if (event->len > 0 && event->name[0] == '.') continue;
-        changed = true;
+        if (changed) continue;
+        const auto folder = watches_.find(event->wd);
+        changed = folder == watches_.end() ||
+                  NotificationCounts(event->mask, folder->second, event->len > 0 ? event->name : "", mask_,
+                                     settings_.recursive);
       }
     }
   }
@@ -263,7 +275,7 @@ class Worker {
   NameOrder order_;
   std::vector<std::string> model_;  // the list as the receiver has it
   int inotify_ = -1;
-  std::unordered_set<int> watches_;
+  std::unordered_map<int, std::string> watches_;  // each watch's folder
   std::unordered_map<std::string, Look> unsettled_;
   std::unordered_set<std::string> stillThere_;  // unsettled files met by the walk under way
   Clock::time_point recheckAt_;

@@ -1,12 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kalivue {
+
+class MaskMatcher;
+
+// Whether a notification (inotify's `mask`) about the entry `name` of
+// `folder` may change the list: a picture's name, a folder (with
+// `recursive`, a link to one too, or an entry gone that may have been one),
+// the watched folder itself, or notifications lost. A hidden name never does
+// (a sync's temporary files come and go unseen; the rename to the real name
+// is what counts), nor does any other file, however often it is rewritten (a
+// photo manager's database, sidecar files).
+bool NotificationCounts(uint32_t mask, const std::string& folder, const std::string& name, const MaskMatcher& pictures,
+                        bool recursive);
 
 // One change of a picture list: `item` inserted at `index`, or the item at
 // `index` removed. Edits apply in order; each index counts the edits before.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "show/FollowedList.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "EventLoop.h"
 #include "TempDir.h"
+#include "show/FolderFollower.h"
 #include "show/FolderWalk.h"
 
 namespace kalivue {
@@ -125,6 +127,44 @@ INSTANTIATE_TEST_SUITE_P(Locales, WalkRules, ::testing::Values("C", "fr_FR"));
 
 // A list that follows a folder, with a mirror built from the edits alone:
 // whoever follows the edits must end with the same list.
+// Which notifications start a walk: anything that may change the list, and
+// nothing that cannot (a file of another kind rewritten over and over).
+TEST(FollowedNotifications, OnlyThoseThatMayChangeTheListCount) {
+  testing::TempDir tree;
+  const std::string root = tree.path();
+  Write(root + "/notes.txt");
+  Write(root + "/2019/x.jpg");
+  ASSERT_EQ(symlink("2019", (root + "/link").c_str()), 0);
+  const MaskMatcher pictures(kPictures);
+  struct Row {
+    uint32_t mask;
+    const char* name;
+    bool recursive;
+    bool counts;
+  };
+  const std::vector<Row> rows = {
+      {IN_CLOSE_WRITE, "a.jpg", false, true},
+      {IN_MOVED_TO, "A.JPG", false, true},
+      {IN_DELETE, "gone.gif", false, true},
+      {IN_CLOSE_WRITE, "notes.txt", false, false},
+      {IN_CLOSE_WRITE, "notes.txt", true, false},
+      {IN_ATTRIB, "notes.txt", true, false},
+      {IN_CLOSE_WRITE, ".a.jpg.part", false, false},
+      {IN_CREATE | IN_ISDIR, "2020", false, true},
+      {IN_CREATE | IN_ISDIR, ".hidden", true, false},
+      // A link to a folder says nothing of what it leads to.
+      {IN_CREATE, "link", true, true},
+      {IN_CREATE, "link", false, false},
+      // Gone: it may have been a link to a folder.
+      {IN_DELETE, "was-a-link", true, true},
+      {IN_DELETE_SELF, "", true, true},
+      {IN_Q_OVERFLOW, "", false, true},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(NotificationCounts(row.mask, root, row.name, pictures, row.recursive), row.counts)
+        << row.name << " " << row.mask << (row.recursive ? " with subfolders" : "");
+}
+
 class Followed : public ::testing::Test {
  protected:
   void Follow(bool recursive, int maxWatches = 4096) {
