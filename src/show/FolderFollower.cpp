@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +35,8 @@ constexpr milliseconds kQuiet{300};
 constexpr milliseconds kBurstAtMost{2000};
 // How long a new file must stay the same before it enters.
 constexpr milliseconds kSettle{1000};
+// Past this many folders changed at once, the whole folder is walked again.
+constexpr size_t kFoldersWalkedAlone = 16;
 // The first listing goes out in pieces: the first folder at once, then at
 // most this many edits or this often, so no delivery keeps the UI thread long.
 constexpr size_t kEditsPerDelivery = 1000;
@@ -50,15 +53,18 @@ long long MillisecondsSince(const timespec& then) {
 
 }  // namespace
 
-bool NotificationCounts(uint32_t mask, const std::string& folder, const std::string& name, const MaskMatcher& pictures,
-                        bool recursive) {
-  if ((mask & IN_Q_OVERFLOW) || name.empty()) return true;
-  if (name[0] == '.') return false;
-  if ((mask & IN_ISDIR) || pictures.Matches(name)) return true;
-  if (!recursive) return false;
+ChangeScope NotificationScope(uint32_t mask, const std::string& folder, const std::string& name,
+                              const MaskMatcher& pictures, bool recursive) {
+  if ((mask & IN_Q_OVERFLOW) || name.empty()) return ChangeScope::Whole;
+  if (name[0] == '.') return ChangeScope::None;
+  if (mask & IN_ISDIR) return recursive ? ChangeScope::Whole : ChangeScope::None;
+  const bool picture = pictures.Matches(name);
+  if (!recursive) return picture ? ChangeScope::OwnPictures : ChangeScope::None;
   struct stat st {};
-  if (stat((folder + "/" + name).c_str(), &st) != 0) return true;
-  return S_ISDIR(st.st_mode);
+  // Gone: a picture most likely, anything else maybe a link to a folder.
+  if (stat((folder + "/" + name).c_str(), &st) != 0) return picture ? ChangeScope::OwnPictures : ChangeScope::Whole;
+  if (S_ISDIR(st.st_mode)) return ChangeScope::Whole;
+  return picture ? ChangeScope::OwnPictures : ChangeScope::None;
 }
 
 struct FolderFollower::Shared {
@@ -124,6 +130,7 @@ class Worker {
           walk = true;
         }
       }
+      if (walk) wholeDue_ = true;
       const Clock::time_point now = Clock::now();
       if (ReadNotifications()) {
         if (!changing) burstBegan = now;
@@ -131,10 +138,16 @@ class Worker {
         lastChange = now;
       }
       if (changing && (now >= lastChange + kQuiet || now >= burstBegan + kBurstAtMost)) walk = true;
-      if (!unsettled_.empty() && now >= recheckAt_) walk = true;
+      if (!unsettled_.empty() && now >= recheckAt_) {
+        for (const auto& [relative, look] : unsettled_) foldersDue_.insert(FolderOf(relative));
+        walk = true;
+      }
       if (!walk) continue;
       changing = false;
-      if (!Rescan()) return;
+      const bool whole = wholeDue_ || foldersDue_.size() > kFoldersWalkedAlone;
+      const std::set<std::string> folders = std::exchange(foldersDue_, {});
+      wholeDue_ = false;
+      if (!(whole ? Rescan() : RescanFolders(folders))) return;
     }
   }
 
@@ -179,36 +192,106 @@ class Worker {
                  std::move(pictures.begin(), pictures.end(), std::back_inserter(fresh));
                }));
     if (shared_->Stopped()) return false;
+    ListEdits edits;
+    if (!Merge(0, model_.size(), std::move(fresh), edits)) return false;
+    ForgetUnsettledGone([](const std::string&) { return true; });
+    if (settings_.walked) settings_.walked({});
+    return edits.empty() || Send(std::move(edits), false);
+  }
 
+  // Walks again the own pictures of `folders` (relative, as FolderOf gives
+  // them) and sends the difference: a sync into one folder of a big tree
+  // does not walk the whole tree.
+  bool RescanFolders(const std::set<std::string>& folders) {
+    ListEdits edits;
+    for (const std::string& folder : folders) {
+      std::vector<std::string> fresh;
+      const std::string path = folder.empty() ? settings_.root : Root() + "/" + folder.substr(0, folder.size() - 1);
+      WalkFolder(path, mask_, false, order_, Visitor([&](std::vector<std::string>&& pictures) {
+                   for (std::string& name : pictures) fresh.push_back(folder + name);
+                 }));
+      if (shared_->Stopped()) return false;
+      // Each edit counts those before it, as Merge leaves the list.
+      const auto [lo, hi] = Range(folder, fresh);
+      if (!Merge(lo, hi, std::move(fresh), edits)) return false;
+    }
+    ForgetUnsettledGone([&folders](const std::string& relative) { return folders.count(FolderOf(relative)) > 0; });
+    if (settings_.walked) settings_.walked(std::vector<std::string>(folders.begin(), folders.end()));
+    return edits.empty() || Send(std::move(edits), false);
+  }
+
+  // Where the own pictures of `folder` are in the list: together, as the
+  // walk lists them; where `fresh` would go when there are none.
+  std::pair<size_t, size_t> Range(const std::string& folder, const std::vector<std::string>& fresh) const {
+    const auto inFolder = [&folder](const std::string& item) {
+      return item.compare(0, folder.size(), folder) == 0 && item.find('/', folder.size()) == std::string::npos;
+    };
+    const auto first = std::find_if(model_.begin(), model_.end(), inFolder);
+    if (first == model_.end()) {
+      if (fresh.empty()) return {0, 0};
+      const auto at =
+          std::lower_bound(model_.begin(), model_.end(), fresh.front(),
+                           [this](const std::string& a, const std::string& b) { return order_.PathLess(a, b); });
+      const auto index = static_cast<size_t>(at - model_.begin());
+      return {index, index};
+    }
+    const auto last = std::find_if_not(first, model_.end(), inFolder);
+    return {static_cast<size_t>(first - model_.begin()), static_cast<size_t>(last - model_.begin())};
+  }
+
+  // Makes model_[lo, hi) what `fresh` holds, new files once settled, adding
+  // to `edits` what changed (sending them on when they are many).
+  bool Merge(size_t lo, size_t hi, std::vector<std::string>&& fresh, ListEdits& edits) {
     std::vector<std::string> kept;
     kept.reserve(fresh.size());
-    ListEdits edits;
-    size_t i = 0;
+    size_t i = lo;
     size_t j = 0;
-    while (i < model_.size() || j < fresh.size()) {
-      if (i < model_.size() && j < fresh.size() && model_[i] == fresh[j]) {
+    const auto at = [&] { return static_cast<int>(lo + kept.size()); };
+    while (i < hi || j < fresh.size()) {
+      if (i < hi && j < fresh.size() && model_[i] == fresh[j]) {
         kept.push_back(std::move(model_[i]));
         ++i, ++j;
-      } else if (j == fresh.size() || (i < model_.size() && order_.PathLess(model_[i], fresh[j]))) {
-        edits.push_back({false, static_cast<int>(kept.size()), model_[i]});
+      } else if (j == fresh.size() || (i < hi && order_.PathLess(model_[i], fresh[j]))) {
+        edits.push_back({false, at(), model_[i]});
         ++i;
       } else {
         if (Settled(fresh[j])) {
-          edits.push_back({true, static_cast<int>(kept.size()), fresh[j]});
+          edits.push_back({true, at(), fresh[j]});
           kept.push_back(std::move(fresh[j]));
         }
         ++j;
       }
       if (edits.size() >= kEditsPerDelivery && !Send(std::exchange(edits, {}), false)) return false;
     }
-    model_ = std::move(kept);
-    // Files that went away before they settled are forgotten.
+    const auto begin = model_.begin() + static_cast<std::ptrdiff_t>(lo);
+    model_.erase(begin, model_.begin() + static_cast<std::ptrdiff_t>(hi));
+    model_.insert(model_.begin() + static_cast<std::ptrdiff_t>(lo), std::make_move_iterator(kept.begin()),
+                  std::make_move_iterator(kept.end()));
+    return true;
+  }
+
+  // Files that went away before they settled are forgotten, among those
+  // the walk just made looked at.
+  template <typename Walked>
+  void ForgetUnsettledGone(Walked walked) {
     for (auto it = unsettled_.begin(); it != unsettled_.end();) {
-      if (stillThere_.count(it->first) == 0) it = unsettled_.erase(it);
+      if (walked(it->first) && stillThere_.count(it->first) == 0) it = unsettled_.erase(it);
       else ++it;
     }
     stillThere_.clear();
-    return edits.empty() || Send(std::move(edits), false);
+  }
+
+  // The folder of an item, as the items of that folder begin.
+  static std::string FolderOf(const std::string& relative) {
+    const size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+  }
+
+  // The root as the walk spells the folders below it.
+  std::string Root() const {
+    std::string root = settings_.root;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
   }
 
   // Whether the new file `relative` may enter now.
@@ -236,7 +319,11 @@ class Worker {
   void Watch(const std::string& folder) {
     if (inotify_ < 0 || static_cast<int>(watches_.size()) >= settings_.maxWatches) return;
     const int wd = inotify_add_watch(inotify_, folder.c_str(), kWatchedEvents);
-    if (wd >= 0) watches_[wd] = folder;
+    if (wd < 0) return;
+    const std::string root = Root();
+    std::string relative;
+    if (folder != root) relative = folder.substr(root.size() + 1) + "/";
+    watches_[wd] = {folder, relative};
   }
 
   // Drains the kernel's notifications; true when one tells of a change.
@@ -254,11 +341,15 @@ class Worker {
           watches_.erase(event->wd);
           continue;
         }
-        if (changed) continue;
         const auto folder = watches_.find(event->wd);
-        changed = folder == watches_.end() ||
-                  NotificationCounts(event->mask, folder->second, event->len > 0 ? event->name : "", mask_,
-                                     settings_.recursive);
+        const ChangeScope scope =
+            folder == watches_.end() ? ChangeScope::Whole
+                                     : NotificationScope(event->mask, folder->second.path,
+                                                         event->len > 0 ? event->name : "", mask_, settings_.recursive);
+        if (scope == ChangeScope::None) continue;
+        changed = true;
+        if (scope == ChangeScope::Whole) wholeDue_ = true;
+        else foldersDue_.insert(folder->second.relative);
       }
     }
   }
@@ -275,7 +366,15 @@ class Worker {
   NameOrder order_;
   std::vector<std::string> model_;  // the list as the receiver has it
   int inotify_ = -1;
-  std::unordered_map<int, std::string> watches_;  // each watch's folder
+  struct Watched {
+    std::string path;      // as the walk spelt it
+    std::string relative;  // as its pictures' names begin
+  };
+  std::unordered_map<int, Watched> watches_;
+  // What the next walk must look at: everything, or these folders' own
+  // pictures.
+  bool wholeDue_ = false;
+  std::set<std::string> foldersDue_;
   std::unordered_map<std::string, Look> unsettled_;
   std::unordered_set<std::string> stillThere_;  // unsettled files met by the walk under way
   Clock::time_point recheckAt_;

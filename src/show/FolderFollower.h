@@ -11,15 +11,17 @@ namespace kalivue {
 
 class MaskMatcher;
 
-// Whether a notification (inotify's `mask`) about the entry `name` of
-// `folder` may change the list: a picture's name, a folder (with
-// `recursive`, a link to one too, or an entry gone that may have been one),
-// the watched folder itself, or notifications lost. A hidden name never does
-// (a sync's temporary files come and go unseen; the rename to the real name
-// is what counts), nor does any other file, however often it is rewritten (a
-// photo manager's database, sidecar files).
-bool NotificationCounts(uint32_t mask, const std::string& folder, const std::string& name, const MaskMatcher& pictures,
-                        bool recursive);
+// What a notification (inotify's `mask`) about the entry `name` of `folder`
+// may change in the list. A hidden name changes nothing (a sync's temporary
+// files come and go unseen; the rename to the real name is what counts), nor
+// does a file of another kind, however often it is rewritten (a photo
+// manager's database, sidecar files). A picture's name may change that
+// folder's own pictures; a folder (with `recursive`, a link to one too, or
+// an entry gone that may have been one), the watched folder itself or
+// notifications lost may change anything.
+enum class ChangeScope { None, OwnPictures, Whole };
+ChangeScope NotificationScope(uint32_t mask, const std::string& folder, const std::string& name,
+                              const MaskMatcher& pictures, bool recursive);
 
 // One change of a picture list: `item` inserted at `index`, or the item at
 // `index` removed. Edits apply in order; each index counts the edits before.
@@ -32,7 +34,9 @@ using ListEdits = std::vector<ListEdit>;
 
 // Lists a folder (and with `recursive` its subfolders) on a thread of its
 // own and then follows it: the kernel's notifications (inotify, a bounded
-// number of watches) and every Rescan() walk it again; what changed goes out
+// number of watches) and every Rescan() walk it again (only the folders
+// whose own pictures changed, when that is all that changed); what changed
+// goes out
 // as edits against the list sent so far, so the receiver's list stays the
 // same as the walk's. The first listing goes out as it is read, folder after
 // folder, so a big tree shows its first pictures at once.
@@ -53,6 +57,11 @@ class FolderFollower {
     std::string mask;
     bool recursive = false;
     int maxWatches = 4096;
+    // Told on the follower's thread of each walk after the first listing:
+    // the whole folder (empty), or the folders whose own pictures were
+    // walked again, relative to the root ("" the root, else ending in "/").
+    // For tests and benchmarks.
+    std::function<void(const std::vector<std::string>& folders)> walked;
   };
   // `listed`: the first listing is complete (once, with its last edits).
   using Deliver = std::function<void(ListEdits&& edits, bool listed)>;

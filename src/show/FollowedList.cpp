@@ -18,7 +18,7 @@ void FollowedList::SetDirectory(std::string directory) {
   listed_ = false;
   const int generation = ++generation_;
   QObject* receiver = &receiver_;
-  follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{directory_, mask_, recursive_, maxWatches_},
+  follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{directory_, mask_, recursive_, maxWatches_, {}},
                                                [this, receiver, generation](ListEdits&& edits, bool listed) {
                                                  QMetaObject::invokeMethod(
                                                      receiver,

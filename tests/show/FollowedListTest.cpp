@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,42 +128,135 @@ INSTANTIATE_TEST_SUITE_P(Locales, WalkRules, ::testing::Values("C", "fr_FR"));
 
 // A list that follows a folder, with a mirror built from the edits alone:
 // whoever follows the edits must end with the same list.
-// Which notifications start a walk: anything that may change the list, and
-// nothing that cannot (a file of another kind rewritten over and over).
-TEST(FollowedNotifications, OnlyThoseThatMayChangeTheListCount) {
+// What each notification makes the follower walk again: nothing, the
+// folder's own pictures, or everything.
+TEST(FollowedNotifications, EachIsWalkedAsFarAsItMayChangeTheList) {
   testing::TempDir tree;
   const std::string root = tree.path();
   Write(root + "/notes.txt");
   Write(root + "/2019/x.jpg");
   ASSERT_EQ(symlink("2019", (root + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("2019", (root + "/folder.jpg").c_str()), 0);
   const MaskMatcher pictures(kPictures);
+  using enum ChangeScope;
   struct Row {
     uint32_t mask;
     const char* name;
     bool recursive;
-    bool counts;
+    ChangeScope scope;
   };
   const std::vector<Row> rows = {
-      {IN_CLOSE_WRITE, "a.jpg", false, true},
-      {IN_MOVED_TO, "A.JPG", false, true},
-      {IN_DELETE, "gone.gif", false, true},
-      {IN_CLOSE_WRITE, "notes.txt", false, false},
-      {IN_CLOSE_WRITE, "notes.txt", true, false},
-      {IN_ATTRIB, "notes.txt", true, false},
-      {IN_CLOSE_WRITE, ".a.jpg.part", false, false},
-      {IN_CREATE | IN_ISDIR, "2020", false, true},
-      {IN_CREATE | IN_ISDIR, ".hidden", true, false},
+      {IN_CLOSE_WRITE, "a.jpg", false, OwnPictures},
+      {IN_MOVED_TO, "A.JPG", true, OwnPictures},
+      {IN_DELETE, "gone.gif", true, OwnPictures},
+      {IN_CLOSE_WRITE, "notes.txt", false, None},
+      {IN_CLOSE_WRITE, "notes.txt", true, None},
+      {IN_ATTRIB, "notes.txt", true, None},
+      {IN_CLOSE_WRITE, ".a.jpg.part", false, None},
+      {IN_CREATE | IN_ISDIR, "2020", true, Whole},
+      {IN_CREATE | IN_ISDIR, "2020", false, None},
+      {IN_CREATE | IN_ISDIR, ".hidden", true, None},
       // A link to a folder says nothing of what it leads to.
-      {IN_CREATE, "link", true, true},
-      {IN_CREATE, "link", false, false},
+      {IN_CREATE, "link", true, Whole},
+      {IN_CREATE, "link", false, None},
+      {IN_CREATE, "folder.jpg", true, Whole},
       // Gone: it may have been a link to a folder.
-      {IN_DELETE, "was-a-link", true, true},
-      {IN_DELETE_SELF, "", true, true},
-      {IN_Q_OVERFLOW, "", false, true},
+      {IN_DELETE, "was-a-link", true, Whole},
+      {IN_DELETE_SELF, "", false, Whole},
+      {IN_Q_OVERFLOW, "", false, Whole},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(NotificationCounts(row.mask, root, row.name, pictures, row.recursive), row.counts)
+    EXPECT_EQ(NotificationScope(row.mask, root, row.name, pictures, row.recursive), row.scope)
         << row.name << " " << row.mask << (row.recursive ? " with subfolders" : "");
+}
+
+// The follower itself, with what it walks again in sight.
+class Follower : public ::testing::Test {
+ protected:
+  ~Follower() override { follower_.reset(); }
+
+  void Follow() {
+    follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{root_, kPictures, true, 4096,
+                                                                          [this](const Names& folders) {
+                                                                            const std::lock_guard lock(mutex_);
+                                                                            walks_.push_back(folders);
+                                                                          }},
+                                                 [this](ListEdits&& edits, bool listed) {
+                                                   const std::lock_guard lock(mutex_);
+                                                   for (const ListEdit& edit : edits) {
+                                                     if (edit.insert)
+                                                       list_.insert(list_.begin() + edit.index, edit.item);
+                                                     else list_.erase(list_.begin() + edit.index);
+                                                   }
+                                                   listed_ = listed_ || listed;
+                                                 });
+    ASSERT_TRUE(Until([&] { return listed_; }));
+  }
+
+  // Waits, holding the lock while it looks, for `ready`.
+  bool Until(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      {
+        const std::lock_guard lock(mutex_);
+        if (ready()) return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  // The list is the whole walk's again.
+  bool Agrees() {
+    return Until([&] { return list_ == Walked(root_, true); });
+  }
+
+  static void Old(const std::string& path) {
+    Write(path);
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  }
+
+  testing::TempDir dir_;
+  const std::string root_ = dir_.path();
+  std::mutex mutex_;
+  Names list_;
+  bool listed_ = false;
+  std::vector<Names> walks_;
+  std::unique_ptr<FolderFollower> follower_;
+};
+
+// Pictures coming and going in a few folders of a tree walk those folders
+// alone; anything about folders walks the whole tree. Either way the list
+// stays what a whole walk gives, edit after edit.
+TEST_F(Follower, PicturesInAFolderWalkThatFolderAloneAndTheListStaysTheWalks) {
+  for (const char* path : {"a.jpg", "2019/b.jpg", "2019/Summer/c.jpg", "2020/d.jpg", "2020/x/e.jpg", "2022/y/g.jpg"})
+    Old(root_ + "/" + path);
+  Follow();
+  ASSERT_TRUE(Agrees());
+
+  const auto step = [&](const std::function<void()>& change, const std::vector<Names>& walked) {
+    {
+      const std::lock_guard lock(mutex_);
+      walks_.clear();
+    }
+    change();
+    EXPECT_TRUE(Agrees());
+    EXPECT_TRUE(Until([&] { return !walks_.empty(); }));
+    const std::lock_guard lock(mutex_);
+    EXPECT_TRUE(std::find(walked.begin(), walked.end(), walks_.back()) != walked.end())
+        << "walked " << ::testing::PrintToString(walks_);
+  };
+  // Into two folders at once, before and after every picture already there.
+  step([&] { Old(root_ + "/2019/0.jpg"), Old(root_ + "/2019/z.jpg"), Old(root_ + "/2020/x/f.jpg"); },
+       {{"2019/", "2020/x/"}, {"2019/"}, {"2020/x/"}});
+  step([&] { std::remove((root_ + "/2019/b.jpg").c_str()); }, {{"2019/"}});
+  step([&] { std::rename((root_ + "/a.jpg").c_str(), (root_ + "/zz.jpg").c_str()); }, {{""}});
+  // Into a folder that held no picture, between two that do.
+  step([&] { Old(root_ + "/2022/m.jpg"); }, {{"2022/"}});
+  step([&] { std::remove((root_ + "/2019/Summer/c.jpg").c_str()); }, {{"2019/Summer/"}});
+  // Folders: the whole tree.
+  step([&] { std::filesystem::rename(root_ + "/2020/x", root_ + "/2018"); }, {{}});
+  step([&] { Old(root_ + "/2021/n.jpg"); }, {{}});
+  step([&] { std::filesystem::remove_all(root_ + "/2019"); }, {{}});
 }
 
 class Followed : public ::testing::Test {
