@@ -13,22 +13,7 @@ build=$(cd "${1:?build dir}" && pwd)
 cache=${2:-/tmp/kalivue-bench-list}
 kalivue=$build/src/app/kalivue
 
-make_folder() { # NAME FOLDERS
-  local root=$cache/jpeg-$1
-  [ -f "$root.done" ] && return 0
-  rm -rf "$root"
-  mkdir -p "$root"
-  for s in 0 1; do convert -size 640x480 "plasma:" "$root.source$s.jpg"; done
-  python3 - "$root" "$2" <<'PY'
-import os, sys
-root, folders = sys.argv[1], int(sys.argv[2])
-for i in range(100000):
-    folder = root if folders == 1 else "%s/%04d" % (root, i // (100000 // folders))
-    os.makedirs(folder, exist_ok=True)
-    os.link("%s.source%d.jpg" % (root, i // 50000), "%s/IMG_%06d.jpg" % (folder, i))
-PY
-  touch "$root.done"
-}
+source "$repo/bench/list/big_folders.sh"
 make_folder tree 1000
 make_folder flat 1
 mkdir -p "$cache/jpeg-small"
