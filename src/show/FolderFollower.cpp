@@ -342,6 +342,8 @@ class Worker {
           continue;
         }
         const auto folder = watches_.find(event->wd);
+        // A subfolder's watch kept from when subfolders were shown.
+        if (folder != watches_.end() && !settings_.recursive && !folder->second.relative.empty()) continue;
         const ChangeScope scope =
             folder == watches_.end() ? ChangeScope::Whole
                                      : NotificationScope(event->mask, folder->second.path,

@@ -324,8 +324,15 @@ TEST_F(Followed, SubfoldersFollowedAndSwitchedOnAndOff) {
   ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}); }));
   list_->SetRecursive(false);
   ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg"}); }));
+  // The subfolders' watches outlive the switch: what they tell is not for
+  // the list now. The top folder's picture comes with it or after it.
+  Write(dir_ / "2019/late.jpg"), Write(dir_ / "b.jpg");
+  for (const char* name : {"2019/late.jpg", "b.jpg"})
+    std::filesystem::last_write_time(dir_ / name,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "b.jpg"}); })) << ::testing::PrintToString(list_->Items());
   list_->SetRecursive(true);
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}); }));
+  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "b.jpg", "2019/late.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}); }));
 }
 
 // A folder beyond the watches (or on a mount that reports nothing) is seen
