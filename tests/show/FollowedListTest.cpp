@@ -210,9 +210,13 @@ class Follower : public ::testing::Test {
     return Until([&] { return list_ == Walked(root_, true); });
   }
 
+  // A settled picture, arriving whole under its name as a sync's would.
   static void Old(const std::string& path) {
-    Write(path);
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    const std::filesystem::path final(path);
+    const std::filesystem::path hidden = final.parent_path() / ("." + final.filename().string());
+    Write(hidden);
+    std::filesystem::last_write_time(hidden, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    std::filesystem::rename(hidden, final);
   }
 
   testing::TempDir dir_;
@@ -242,7 +246,8 @@ TEST_F(Follower, PicturesInAFolderWalkThatFolderAloneAndTheListStaysTheWalks) {
     EXPECT_TRUE(Agrees());
     EXPECT_TRUE(Until([&] { return !walks_.empty(); }));
     const std::lock_guard lock(mutex_);
-    EXPECT_TRUE(std::find(walked.begin(), walked.end(), walks_.back()) != walked.end())
+    // A folder made, then a picture put in it, may be seen by two walks.
+    EXPECT_TRUE(std::find_first_of(walks_.begin(), walks_.end(), walked.begin(), walked.end()) != walks_.end())
         << "walked " << ::testing::PrintToString(walks_);
   };
   // Into two folders at once, before and after every picture already there.
