@@ -94,7 +94,10 @@ namespace {
 class Worker {
  public:
   Worker(FolderFollower::Settings settings, std::shared_ptr<FolderFollower::Shared> shared)
-      : settings_(std::move(settings)), shared_(std::move(shared)), mask_(settings_.mask) {}
+      : settings_(std::move(settings)),
+        shared_(std::move(shared)),
+        mask_(settings_.mask),
+        root_(WalkRoot(settings_.root)) {}
   ~Worker() {
     if (inotify_ >= 0) close(inotify_);
   }
@@ -206,7 +209,7 @@ class Worker {
     ListEdits edits;
     for (const std::string& folder : folders) {
       std::vector<std::string> fresh;
-      const std::string path = folder.empty() ? settings_.root : Root() + "/" + folder.substr(0, folder.size() - 1);
+      const std::string path = folder.empty() ? settings_.root : root_ + "/" + folder.substr(0, folder.size() - 1);
       WalkFolder(path, mask_, false, order_, Visitor([&](std::vector<std::string>&& pictures) {
                    for (std::string& name : pictures) fresh.push_back(folder + name);
                  }));
@@ -288,8 +291,7 @@ class Worker {
   }
 
   // The root as the walk spells the folders below it.
-  std::string Root() const {
-    std::string root = settings_.root;
+  static std::string WalkRoot(std::string root) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
   }
@@ -320,9 +322,8 @@ class Worker {
     if (inotify_ < 0 || static_cast<int>(watches_.size()) >= settings_.maxWatches) return;
     const int wd = inotify_add_watch(inotify_, folder.c_str(), kWatchedEvents);
     if (wd < 0) return;
-    const std::string root = Root();
     std::string relative;
-    if (folder != root) relative = folder.substr(root.size() + 1) + "/";
+    if (folder != root_) relative = folder.substr(root_.size() + 1) + "/";
     watches_[wd] = {folder, relative};
   }
 
@@ -365,6 +366,7 @@ class Worker {
   FolderFollower::Settings settings_;
   std::shared_ptr<FolderFollower::Shared> shared_;
   MaskMatcher mask_;
+  const std::string root_;
   NameOrder order_;
   std::vector<std::string> model_;  // the list as the receiver has it
   int inotify_ = -1;

@@ -13,12 +13,7 @@ serve_fuse "$pictures/share" hung_mount "$pictures/share"
 start_kalivue "$pictures" --subfolders
 wait_for 10 page_shows a.jpg || fail "the show did not start with the picture it could list"
 wait_for 10 screen_colour 512 384 255,0,0 || fail "a.jpg is not on screen"
-shows_window() { [ -n "$(show_window)" ]; }
 shows_window || fail "no show screen"
-pressed=$(now)
-key Escape
-wait_for 10 eval '! shows_window' || fail "Escape did not take the show screen away"
-took=$(seconds_between "$pressed" "$(now)")
-within 0 "$took" 2 || fail "Escape took $took s to take the show screen away"
+escape_takes_away "show screen"
 [ -e "$page" ] && fail "the page file was left behind"
 echo "ok"

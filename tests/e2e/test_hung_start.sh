@@ -15,7 +15,6 @@ serve_fuse "$share" failing_share "$source_folder" "$share" "$gone"
 # The kernel keeps what it learnt of the share's top folder for a second:
 # past that, entering it asks the server.
 sleep 1.5
-shows_window() { [ -n "$(show_window)" ]; }
 
 # The server is gone before the program starts (given the folder: a `cd`
 # into the share would wait here too).
@@ -26,11 +25,7 @@ wait_for 10 screen_colour 512 384 0,0,0 || fail "the waiting screen is not black
 shot waiting
 grep -q "does not answer yet" "$work/kalivue.log" || fail "nothing said why the show waits: $(cat "$work/kalivue.log")"
 running || fail "the program ended while waiting"
-pressed=$(now)
-key Escape
-wait_for 10 eval '! shows_window' || fail "Escape did not take the waiting screen away"
-took=$(seconds_between "$pressed" "$(now)")
-within 0 "$took" 2 || fail "Escape took $took s to take the waiting screen away"
+escape_takes_away "waiting screen"
 # The folder's entering still waits on the share; once it answers, the
 # program ends without having shown anything.
 rm "$gone"

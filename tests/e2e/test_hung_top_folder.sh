@@ -23,16 +23,11 @@ wait_for 10 screen_colour 512 384 255,0,0 || fail "a.jpg is not on screen"
 touch "$work/gone"
 
 key Next
-shows_window() { [ -n "$(show_window)" ]; }
 shows_window || fail "no show screen"
 # The show screen still answers: its menu opens over the picture.
 key F1
 wait_for 10 menu_open || fail "the show screen froze: F1 opened no menu"
 key Escape
 wait_for 10 eval '! menu_open' || fail "the menu did not close"
-pressed=$(now)
-key Escape
-wait_for 10 eval '! shows_window' || fail "Escape did not take the show screen away"
-took=$(seconds_between "$pressed" "$(now)")
-within 0 "$took" 2 || fail "Escape took $took s to take the show screen away"
+escape_takes_away "show screen"
 echo "ok"

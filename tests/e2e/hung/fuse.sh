@@ -26,3 +26,16 @@ unmount_fuse() {
   kill -KILL "$fuse_pid" 2>/dev/null || true
   wait "$fuse_pid" 2>/dev/null || true
 }
+
+shows_window() { [ -n "$(show_window)" ]; }
+
+# escape_takes_away WHAT: Escape takes the window covering the screen (WHAT,
+# in the messages) away within 2 s, however long the share stays silent.
+escape_takes_away() {
+  local pressed took
+  pressed=$(now)
+  key Escape
+  wait_for 10 eval '! shows_window' || fail "Escape did not take the $1 away"
+  took=$(seconds_between "$pressed" "$(now)")
+  within 0 "$took" 2 || fail "Escape took $took s to take the $1 away"
+}
