@@ -362,9 +362,13 @@ TEST_F(Followed, AFileStillBeingWrittenWaitsUntilItIsSettled) {
   }
   growing.close();
   ASSERT_TRUE(Step(kTimes.quiet));
-  ASSERT_TRUE(Holds({"a.jpg"})) << "entered before it settled";
+  ASSERT_TRUE(Holds({"a.jpg"}));
+  // Walked again, unchanged but not yet for the settling time: still out.
+  Old(dir_ / "c.jpg");
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"a.jpg", "c.jpg"})) << "entered before it settled";
   ASSERT_TRUE(Step(kTimes.settle));
-  EXPECT_TRUE(Holds({"a.jpg", "b.jpg"}));
+  EXPECT_TRUE(Holds({"a.jpg", "b.jpg", "c.jpg"}));
 }
 
 TEST_F(Followed, SubfoldersFollowedAndSwitchedOnAndOff) {
