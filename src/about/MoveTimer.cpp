@@ -115,14 +115,22 @@ bool MoveTimer::Synchronize() {
         self->StepDone();
       },
       Qt::QueuedConnection);
+  stepQueued_ = true;
   wake_.wait(lock, [this] { return stepDone_ || terminated_.load(); });
+  stepQueued_ = false;
   return !terminated_;
+}
+
+bool MoveTimer::StepQueued() const {
+  std::lock_guard lock(mutex_);
+  return stepQueued_;
 }
 
 void MoveTimer::StepDone() {
   {
     std::lock_guard lock(mutex_);
     stepDone_ = true;
+    stepQueued_ = false;
   }
   wake_.notify_all();
 }

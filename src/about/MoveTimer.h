@@ -16,7 +16,8 @@ namespace kalivue {
 // time to the UI thread, waits until it has run, then pauses 50 ms.
 //
 // Threads: Create, Resume, Terminate, ScrollStep and WaitFinished are called
-// on the UI thread; Execute runs on the worker. The worker touches no widget:
+// on the UI thread; Execute runs on the worker; mutex_ guards what they
+// share. The worker touches no widget:
 // it only posts a queued call to the memo and waits for its answer.
 //
 // Why not a plain blocking queued call: the UI thread may want the worker gone
@@ -53,6 +54,10 @@ class MoveTimer : public std::enable_shared_from_this<MoveTimer> {
   // terminated worker waits for nothing.
   bool WaitFinished(std::chrono::milliseconds timeout);
 
+  // Whether a step has been handed to the UI thread and has not run yet:
+  // the worker waits for it. Any thread may ask.
+  bool StepQueued() const;
+
   static constexpr int StepPixels = 2;
   static constexpr std::chrono::milliseconds Pause{50};
 
@@ -68,11 +73,12 @@ class MoveTimer : public std::enable_shared_from_this<MoveTimer> {
   QPointer<QWidget> panel_;  // UI thread only
 
   std::atomic<bool> terminated_{false};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
-  QWidget* postTarget_;    // under mutex_; cleared by Terminate
-  bool stepDone_ = false;  // under mutex_
-  bool running_ = false;   // under mutex_
+  QWidget* postTarget_;      // under mutex_; cleared by Terminate
+  bool stepDone_ = false;    // under mutex_
+  bool stepQueued_ = false;  // under mutex_
+  bool running_ = false;     // under mutex_
 };
 
 }  // namespace kalivue

@@ -49,7 +49,8 @@ const PictureFormat kFormats[] = {
     {"tiff", {"tif", "tiff"}, SniffTiff, ReadTiffSize, DecodeTiff},
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
+// Extensions are ASCII: a letter in either case is the same letter.
+bool SameExtension(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
@@ -68,7 +69,7 @@ const PictureFormat* FormatOfExtension(std::string_view path) {
   const std::string_view extension = PictureExtension(path);
   for (const PictureFormat& format : kFormats) {
     for (std::string_view known : format.extensions) {
-      if (!known.empty() && SameIgnoringCase(extension, known)) return &format;
+      if (!known.empty() && SameExtension(extension, known)) return &format;
     }
   }
   return nullptr;

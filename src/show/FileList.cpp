@@ -2,7 +2,6 @@
 #include "show/FileList.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <QChar>
 #include <QString>
 
+#include "base/FolderEntries.h"
 #include "show/NameOrder.h"
 
 namespace kalivue {
@@ -135,12 +135,9 @@ bool IsFolder(int folder, const dirent& entry) { return EntryIs(folder, entry, D
 
 namespace {
 
-std::string WithoutTrailingSlashes(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
+// Whether two paths differ at most in the case of their letters, whatever
+// the script.
+bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
   return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
@@ -161,6 +158,11 @@ std::string WithTrailingSlash(std::string folder) {
   return folder;
 }
 
+std::string WithoutTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 std::string WorkingFolder() {
   char* cwd = getcwd(nullptr, 0);
   if (!cwd) return "./";  // the folder we were started in has gone
@@ -176,9 +178,9 @@ void FileList::SetDirectory(std::string directory) {
   const std::string now = WithoutTrailingSlashes(directory_);
   const std::string wanted = WithoutTrailingSlashes(directory);
   if (now == wanted) return;
-  if (read_ && listedFolderKnown_ && SameIgnoringCase(now, wanted)) {
+  if (read_ && listed_ && SamePathIgnoringCase(now, wanted)) {
     struct stat st {};
-    if (stat(wanted.c_str(), &st) == 0 && st.st_dev == listedDevice_ && st.st_ino == listedInode_) return;
+    if (stat(wanted.c_str(), &st) == 0 && FolderId{st.st_dev, st.st_ino} == *listed_) return;
   }
   directory_ = std::move(directory);
   Read();
@@ -206,28 +208,15 @@ void FileList::ReadIfNeeded() {
 void FileList::Read() {
   items_.clear();
   read_ = true;
-  listedFolderKnown_ = false;
-
-  const int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // missing or unreadable: an empty list
-  struct stat st {};
-  if (fstat(fd, &st) == 0) {
-    listedFolderKnown_ = true;
-    listedDevice_ = st.st_dev;
-    listedInode_ = st.st_ino;
-  }
-  DIR* folder = fdopendir(fd);
-  if (!folder) {
-    close(fd);
-    return;
-  }
+  FolderEntries folder(directory_);
+  listed_ = folder.Id();
+  if (!folder.IsOpen()) return;  // missing or unreadable: an empty list
   const MaskMatcher mask(mask_);
-  while (const dirent* entry = readdir(folder)) {
+  while (const dirent* entry = folder.Next()) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
     if (!mask.Matches(entry->d_name)) continue;
-    if (IsRegularFile(fd, *entry)) items_.emplace_back(entry->d_name);
+    if (IsRegularFile(folder.Descriptor(), *entry)) items_.emplace_back(entry->d_name);
   }
-  closedir(folder);
   NameOrder().Sort(items_);
 }
 

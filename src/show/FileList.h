@@ -4,8 +4,11 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/FolderEntries.h"
 
 namespace kalivue {
 
@@ -52,9 +55,7 @@ class FileList final : public PictureList {
   std::string directory_;
   std::vector<std::string> items_;
   bool read_ = false;
-  bool listedFolderKnown_ = false;  // the folder read last could be looked at
-  dev_t listedDevice_ = 0;
-  ino_t listedInode_ = 0;
+  std::optional<FolderId> listed_;  // the folder read last, if it could be looked at
 };
 
 // Whether `name` matches `mask`: "*" any run of characters, "?" one character,
@@ -82,6 +83,8 @@ bool IsFolder(int folder, const dirent& entry);
 
 // `folder` with a trailing "/", which a root "/" already has.
 std::string WithTrailingSlash(std::string folder);
+// `folder` without its trailing "/"s, the root "/" kept whole.
+std::string WithoutTrailingSlashes(std::string folder);
 
 // The process's current folder with a trailing "/".
 std::string WorkingFolder();

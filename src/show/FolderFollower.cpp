@@ -24,27 +24,14 @@
 
 namespace kalivue {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+using TimePoint = FollowerClock::TimePoint;
 
 namespace {
-
-// A burst of changes (a sync) is walked once it has been quiet this long, or
-// this long after it began.
-constexpr milliseconds kQuiet{300};
-constexpr milliseconds kBurstAtMost{2000};
-// How long a new file must stay the same before it enters.
-constexpr milliseconds kSettle{1000};
-// Past this many folders changed at once, the whole folder is walked again.
-constexpr size_t kFoldersWalkedAlone = 16;
-// The first listing goes out in pieces: the first folder at once, then at
-// most this many edits or this often, so no delivery keeps the UI thread long.
-constexpr size_t kEditsPerDelivery = 1000;
-constexpr milliseconds kDeliveryEvery{50};
 
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 
+// Since a file's date, by the clock the file system dates files with.
 long long MillisecondsSince(const timespec& then) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -67,13 +54,17 @@ ChangeScope NotificationScope(uint32_t mask, const std::string& folder, const st
   return picture ? ChangeScope::OwnPictures : ChangeScope::None;
 }
 
+// Where the UI thread's calls meet the follower's thread. The fields under
+// `mutex` are written by the UI thread (deliver, stop: by the destructor) and
+// read, then cleared, by the follower's thread; `wake` is written by the UI
+// thread after each request and read by the follower's thread.
 struct FolderFollower::Shared {
   std::mutex mutex;
-  Deliver deliver;  // empty once the follower is destroyed
-  bool stop = false;
-  bool rescan = false;
-  std::optional<bool> recursive;
-  int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  Deliver deliver;                // under mutex; empty once the follower is destroyed
+  bool stop = false;              // under mutex
+  bool rescan = false;            // under mutex
+  std::optional<bool> recursive;  // under mutex
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   ~Shared() {
     if (wake >= 0) close(wake);
@@ -90,14 +81,18 @@ struct FolderFollower::Shared {
 
 namespace {
 
-// The follower's thread: owns the list as sent so far and the watches.
+// The follower's thread: owns everything of its own (the list as sent so
+// far, the watches, the files waiting to settle); it meets the UI thread
+// only in Shared.
 class Worker {
  public:
   Worker(FolderFollower::Settings settings, std::shared_ptr<FolderFollower::Shared> shared)
       : settings_(std::move(settings)),
+        tuning_(settings_.tuning),
+        clock_(*tuning_.clock),
         shared_(std::move(shared)),
         mask_(settings_.mask),
-        root_(WalkRoot(settings_.root)) {}
+        root_(WithoutTrailingSlashes(settings_.root)) {}
   ~Worker() {
     if (inotify_ >= 0) close(inotify_);
   }
@@ -106,19 +101,14 @@ class Worker {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (!FirstListing()) return;
     bool changing = false;  // changes were reported since the last walk
-    Clock::time_point burstBegan;
-    Clock::time_point lastChange;
+    TimePoint burstBegan;
+    TimePoint lastChange;
     for (;;) {
-      Clock::time_point due = Clock::time_point::max();
-      if (changing) due = std::min(lastChange + kQuiet, burstBegan + kBurstAtMost);
+      TimePoint due = TimePoint::max();
+      if (changing) due = std::min(lastChange + tuning_.quiet, burstBegan + tuning_.burstAtMost);
       if (!unsettled_.empty()) due = std::min(due, recheckAt_);
-      int timeout = -1;
-      if (due != Clock::time_point::max()) {
-        const auto left = std::chrono::duration_cast<milliseconds>(due - Clock::now()).count() + 1;
-        timeout = static_cast<int>(std::max<long long>(0, left));
-      }
       pollfd fds[2] = {{shared_->wake, POLLIN, 0}, {inotify_, POLLIN, 0}};
-      poll(fds, 2, timeout);
+      clock_.Wait(fds, due);
       uint64_t wakes = 0;
       [[maybe_unused]] const ssize_t got = read(shared_->wake, &wakes, sizeof wakes);
 
@@ -134,20 +124,22 @@ class Worker {
         }
       }
       if (walk) wholeDue_ = true;
-      const Clock::time_point now = Clock::now();
+      // Read before the notifications: whatever happened before the clock
+      // showed `now` is among them.
+      const TimePoint now = clock_.Now();
       if (ReadNotifications()) {
         if (!changing) burstBegan = now;
         changing = true;
         lastChange = now;
       }
-      if (changing && (now >= lastChange + kQuiet || now >= burstBegan + kBurstAtMost)) walk = true;
+      if (changing && (now >= lastChange + tuning_.quiet || now >= burstBegan + tuning_.burstAtMost)) walk = true;
       if (!unsettled_.empty() && now >= recheckAt_) {
         for (const auto& [relative, look] : unsettled_) foldersDue_.insert(FolderOf(relative));
         walk = true;
       }
       if (!walk) continue;
       changing = false;
-      const bool whole = wholeDue_ || foldersDue_.size() > kFoldersWalkedAlone;
+      const bool whole = wholeDue_ || foldersDue_.size() > tuning_.foldersWalkedAlone;
       const std::set<std::string> folders = std::exchange(foldersDue_, {});
       wholeDue_ = false;
       if (!(whole ? Rescan() : RescanFolders(folders))) return;
@@ -168,20 +160,20 @@ class Worker {
 
   bool FirstListing() {
     ListEdits edits;
-    Clock::time_point sent = Clock::now();
+    TimePoint sent = clock_.Now();
     bool first = true;
     bool open = true;
     const auto send = [&] {
       open = open && Send(std::exchange(edits, {}), false);
-      sent = Clock::now();
+      sent = clock_.Now();
     };
     const WalkVisitor visitor = Visitor([&](std::vector<std::string>&& pictures) {
       for (std::string& item : pictures) {
         edits.push_back({true, static_cast<int>(model_.size()), item});
         model_.push_back(std::move(item));
-        if (edits.size() >= kEditsPerDelivery) send();
+        if (edits.size() >= tuning_.editsPerDelivery) send();
       }
-      if (first || Clock::now() - sent >= kDeliveryEvery) send();
+      if (first || clock_.Now() - sent >= tuning_.deliveryEvery) send();
       first = false;
     });
     WalkFolder(settings_.root, mask_, settings_.recursive, order_, visitor);
@@ -198,7 +190,7 @@ class Worker {
     ListEdits edits;
     if (!Merge(0, model_.size(), std::move(fresh), edits)) return false;
     ForgetUnsettledGone([](const std::string&) { return true; });
-    if (settings_.walked) settings_.walked({});
+    if (tuning_.walked) tuning_.walked({});
     return edits.empty() || Send(std::move(edits), false);
   }
 
@@ -219,7 +211,7 @@ class Worker {
       if (!Merge(lo, hi, std::move(fresh), edits)) return false;
     }
     ForgetUnsettledGone([&folders](const std::string& relative) { return folders.count(FolderOf(relative)) > 0; });
-    if (settings_.walked) settings_.walked(std::vector<std::string>(folders.begin(), folders.end()));
+    if (tuning_.walked) tuning_.walked(std::vector<std::string>(folders.begin(), folders.end()));
     return edits.empty() || Send(std::move(edits), false);
   }
 
@@ -264,7 +256,7 @@ class Worker {
         }
         ++j;
       }
-      if (edits.size() >= kEditsPerDelivery && !Send(std::exchange(edits, {}), false)) return false;
+      if (edits.size() >= tuning_.editsPerDelivery && !Send(std::exchange(edits, {}), false)) return false;
     }
     const auto begin = model_.begin() + static_cast<std::ptrdiff_t>(lo);
     model_.erase(begin, model_.begin() + static_cast<std::ptrdiff_t>(hi));
@@ -290,23 +282,17 @@ class Worker {
     return slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
   }
 
-  // The root as the walk spells the folders below it.
-  static std::string WalkRoot(std::string root) {
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
-  }
-
   // Whether the new file `relative` may enter now.
   bool Settled(const std::string& relative) {
     struct stat st {};
     if (stat((settings_.root + "/" + relative).c_str(), &st) != 0) return false;
-    if (MillisecondsSince(st.st_mtim) >= kSettle.count()) return true;
-    const Clock::time_point now = Clock::now();
+    if (MillisecondsSince(st.st_mtim) >= tuning_.settle.count()) return true;
+    const TimePoint now = clock_.Now();
     const auto known = unsettled_.find(relative);
     if (known != unsettled_.end() && known->second.size == st.st_size &&
         known->second.mtime.tv_sec == st.st_mtim.tv_sec && known->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
       // Unchanged for a while (or dated in the future, by a clock elsewhere).
-      if (now - known->second.since >= kSettle) {
+      if (now - known->second.since >= tuning_.settle) {
         unsettled_.erase(known);
         return true;
       }
@@ -314,12 +300,12 @@ class Worker {
       unsettled_[relative] = {st.st_size, st.st_mtim, now};
     }
     stillThere_.insert(relative);
-    recheckAt_ = now + kSettle;
+    recheckAt_ = now + tuning_.settle;
     return false;
   }
 
   void Watch(const std::string& folder) {
-    if (inotify_ < 0 || static_cast<int>(watches_.size()) >= settings_.maxWatches) return;
+    if (inotify_ < 0 || static_cast<int>(watches_.size()) >= tuning_.maxWatches) return;
     const int wd = inotify_add_watch(inotify_, folder.c_str(), kWatchedEvents);
     if (wd < 0) return;
     std::string relative;
@@ -360,13 +346,15 @@ class Worker {
   struct Look {
     off_t size;
     timespec mtime;
-    Clock::time_point since;
+    TimePoint since;
   };
 
   FolderFollower::Settings settings_;
+  const FolderFollower::Tuning& tuning_;
+  FollowerClock& clock_;  // kept alive by tuning_
   std::shared_ptr<FolderFollower::Shared> shared_;
   MaskMatcher mask_;
-  const std::string root_;
+  const std::string root_;  // as the walk spells the folders below it
   NameOrder order_;
   std::vector<std::string> model_;  // the list as the receiver has it
   int inotify_ = -1;
@@ -381,7 +369,7 @@ class Worker {
   std::set<std::string> foldersDue_;
   std::unordered_map<std::string, Look> unsettled_;
   std::unordered_set<std::string> stillThere_;  // unsettled files met by the walk under way
-  Clock::time_point recheckAt_;
+  TimePoint recheckAt_;
 };
 
 }  // namespace

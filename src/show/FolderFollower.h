@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "show/FollowerClock.h"
 
 namespace kalivue {
 
@@ -36,32 +40,54 @@ using ListEdits = std::vector<ListEdit>;
 // own and then follows it: the kernel's notifications (inotify, a bounded
 // number of watches) and every Rescan() walk it again (only the folders
 // whose own pictures changed, when that is all that changed); what changed
-// goes out
-// as edits against the list sent so far, so the receiver's list stays the
-// same as the walk's. The first listing goes out as it is read, folder after
-// folder, so a big tree shows its first pictures at once.
+// goes out as edits against the list sent so far, so the receiver's list
+// stays the same as the walk's. The first listing goes out as it is read,
+// folder after folder, so a big tree shows its first pictures at once.
 //
 // A file met in a rescan enters only once it is settled (unchanged for a
 // second, or last written more than a second ago): a picture still being
 // copied is not shown half-written; it is looked at again later.
 //
-// Threads: the constructor, Rescan, SetRecursive and the destructor are for
-// one thread (the UI thread); `deliver` is called on the follower's thread,
-// never after the destructor has begun, and must only hand the edits over.
-// The destructor never waits for the thread: a walk stuck on a hung mount
-// ends with the process.
+// Threads: the constructor, Rescan, SetRecursive and the destructor are
+// called on one thread (the UI thread); they only post requests to the
+// follower's thread under Shared's mutex and wake it. The follower's thread
+// alone walks, reads the notifications and keeps the list as sent; it calls
+// `deliver` while holding that mutex, so `deliver` is never called once the
+// destructor has begun, and must only hand the edits over. The Tuning's
+// hook and clock are called on the follower's thread. The destructor never
+// waits for the thread: a walk stuck on a hung mount ends with the process.
 class FolderFollower {
  public:
+  // How the follower spends its time and the kernel's watches; the defaults
+  // are the program's.
+  struct Tuning {
+    int maxWatches = 4096;
+    // Shared: the follower's thread may outlive the follower.
+    std::shared_ptr<FollowerClock> clock = SystemFollowerClock();
+    // A burst of changes (a sync) is walked once it has been quiet this
+    // long, or this long after it began.
+    std::chrono::milliseconds quiet{300};
+    std::chrono::milliseconds burstAtMost{2000};
+    // How long a new file must stay the same before it enters.
+    std::chrono::milliseconds settle{1000};
+    // Past this many folders changed at once, the whole folder is walked
+    // again.
+    size_t foldersWalkedAlone = 16;
+    // The first listing goes out in pieces: the first folder at once, then
+    // at most this many edits or this often, so no delivery keeps the UI
+    // thread long.
+    size_t editsPerDelivery = 1000;
+    std::chrono::milliseconds deliveryEvery{50};
+    // For tests and benchmarks. Told of each walk after the first listing:
+    // the whole folder (empty), or the folders whose own pictures were
+    // walked again, relative to the root ("" the root, else ending in "/").
+    std::function<void(const std::vector<std::string>& folders)> walked;
+  };
   struct Settings {
     std::string root;
     std::string mask;
     bool recursive = false;
-    int maxWatches = 4096;
-    // Told on the follower's thread of each walk after the first listing:
-    // the whole folder (empty), or the folders whose own pictures were
-    // walked again, relative to the root ("" the root, else ending in "/").
-    // For tests and benchmarks.
-    std::function<void(const std::vector<std::string>& folders)> walked;
+    Tuning tuning;
   };
   // `listed`: the first listing is complete (once, with its last edits).
   using Deliver = std::function<void(ListEdits&& edits, bool listed)>;

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "show/FolderWalk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <set>
 #include <utility>
 
+#include "base/FolderEntries.h"
+
 namespace kalivue {
 namespace {
-
-using FolderId = std::pair<dev_t, ino_t>;
 
 class Walk {
  public:
@@ -21,29 +16,20 @@ class Walk {
 
   void Folder(const std::string& path, const std::string& relative) {
     if (visitor_.Stopped && visitor_.Stopped()) return;
-    // O_DIRECTORY refuses a FIFO or a device before it is opened.
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !walked_.insert({st.st_dev, st.st_ino}).second) {
-      close(fd);
-      return;
-    }
-    DIR* folder = fdopendir(fd);
-    if (!folder) {
-      close(fd);
-      return;
-    }
+    FolderEntries folder(path);
+    // A folder met again (by a link) is not walked twice: a link loop ends.
+    if (!folder.IsOpen() || !folder.Id() || !walked_.insert(*folder.Id()).second) return;
     if (visitor_.Entered) visitor_.Entered(path);
     std::vector<std::string> pictures;
     std::vector<std::string> subfolders;
-    while (const dirent* entry = readdir(folder)) {
+    const int fd = folder.Descriptor();
+    while (const dirent* entry = folder.Next()) {
       if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
       if (mask_.Matches(entry->d_name) && IsRegularFile(fd, *entry)) pictures.emplace_back(entry->d_name);
       else if (recursive_ && IsFolder(fd, *entry)) subfolders.emplace_back(entry->d_name);
     }
     // Closed before going down, so a deep tree holds one descriptor at a time.
-    closedir(folder);
+    folder.Close();
     order_.Sort(pictures);
     if (!relative.empty())
       for (std::string& name : pictures) name.insert(0, relative);
@@ -64,9 +50,7 @@ class Walk {
 
 void WalkFolder(const std::string& root, const MaskMatcher& mask, bool recursive, const NameOrder& order,
                 const WalkVisitor& visitor) {
-  std::string start = root;
-  while (start.size() > 1 && start.back() == '/') start.pop_back();
-  Walk(mask, recursive, order, visitor).Folder(start, "");
+  Walk(mask, recursive, order, visitor).Folder(WithoutTrailingSlashes(root), "");
 }
 
 }  // namespace kalivue

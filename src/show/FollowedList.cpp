@@ -5,8 +5,8 @@
 
 namespace kalivue {
 
-FollowedList::FollowedList(std::string mask, bool recursive, int maxWatches)
-    : mask_(std::move(mask)), recursive_(recursive), maxWatches_(maxWatches) {}
+FollowedList::FollowedList(std::string mask, bool recursive, FolderFollower::Tuning tuning)
+    : mask_(std::move(mask)), recursive_(recursive), tuning_(std::move(tuning)) {}
 
 FollowedList::~FollowedList() = default;
 
@@ -18,7 +18,7 @@ void FollowedList::SetDirectory(std::string directory) {
   listed_ = false;
   const int generation = ++generation_;
   QObject* receiver = &receiver_;
-  follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{directory_, mask_, recursive_, maxWatches_, {}},
+  follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{directory_, mask_, recursive_, tuning_},
                                                [this, receiver, generation](ListEdits&& edits, bool listed) {
                                                  QMetaObject::invokeMethod(
                                                      receiver,

@@ -31,9 +31,9 @@ class FollowedList final : public PictureList {
     std::function<void()> Delivered;
   };
 
-  // `maxWatches`: how many folders the kernel is asked to watch at most;
-  // the others are seen at each Rescan.
-  FollowedList(std::string mask, bool recursive, int maxWatches = 4096);
+  // `tuning`: the follower's clock and times, and how many folders the
+  // kernel is asked to watch at most (the others are seen at each Rescan).
+  FollowedList(std::string mask, bool recursive, FolderFollower::Tuning tuning = {});
   ~FollowedList() override;
 
   void SetListener(Listener listener) { listener_ = std::move(listener); }
@@ -57,7 +57,7 @@ class FollowedList final : public PictureList {
 
   const std::string mask_;
   bool recursive_;
-  const int maxWatches_;
+  const FolderFollower::Tuning tuning_;
   std::string directory_;
   std::vector<std::string> items_;
   bool listed_ = false;

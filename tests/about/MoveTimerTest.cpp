@@ -119,13 +119,17 @@ TEST(MoveTimer, MemoDestroyedWithAStepQueued) {
   const auto scroller = MoveTimer::Create(w->memo, &w->panel);
   ASSERT_TRUE(scroller->Resume());
   ASSERT_TRUE(PumpUntil([&] { return w->memo->y() < 161; }));
-  // The UI thread stops taking events for longer than the worker's pause,
-  // so the next step is queued when the memo goes.
-  std::this_thread::sleep_for(4 * MoveTimer::Pause);
+  // The UI thread takes no events until the worker has queued its next
+  // step, so the step is still queued when the memo goes.
+  const int top = w->memo->y();
+  ASSERT_TRUE(test::WaitUntil([&] { return scroller->StepQueued(); }));
+  EXPECT_EQ(w->memo->y(), top);
   scroller->Terminate();
   w.reset();
   EXPECT_TRUE(scroller->WaitFinished(std::chrono::milliseconds(2000)));
   DeliverPosted();
+  // The step went with the memo: nothing but the test holds the scroller.
+  EXPECT_TRUE(PumpUntil([&] { return scroller.use_count() == 1; }));
 }
 
 }  // namespace

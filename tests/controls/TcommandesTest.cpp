@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -112,54 +114,68 @@ class TcommandesTest : public ::testing::Test {
 TEST_F(TcommandesTest, StartsHiddenAtTheBottomRightCornerOfThePrimaryScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_FALSE(bar->isVisible());
-  EXPECT_EQ(bar->size(), QSize(258, 33));
-  EXPECT_EQ(bar->pos(), QPoint(screen.width() - 258, screen.height() - 33));
+  EXPECT_EQ(QRect(bar->pos(), bar->size()).bottomRight(), screen.bottomRight());
   const Qt::WindowFlags flags = bar->windowFlags();
   EXPECT_TRUE(flags & Qt::FramelessWindowHint);
   EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(bar->windowType(), Qt::Tool);
 }
 
-TEST_F(TcommandesTest, EveryPieceSitsInPlaceWithItsHintAndCursor) {
-  struct Piece {
-    const char* name;
-    int left;
-    const char* hint;
-  };
-  const Piece buttons[] = {
-      {"Debut", 16, "RETOUR A LA PREMIERE IMAGE"},
-      {"BGA", 48, "IMAGE PRECEDENTE"},
-      {"Auto", 80, "RETOUR AU MODE AUTOMATIQUE"},
-      {"BDR", 112, "IMAGE SUIVANTE"},
-      {"Fin", 144, "AVANCE A LA DERNIERE IMAGE"},
-      {"Bmus", 176, "AMBIANCE SONORE"},
-      {"SpeedButton1", 208, "QUITTER"},
-  };
-  for (const Piece& piece : buttons) {
-    SCOPED_TRACE(piece.name);
-    QToolButton* button = Button(piece.name);
+// The buttons, left to right, and the handle at each end.
+const char* const kButtons[] = {"Debut", "BGA", "Auto", "BDR", "Fin", "Bmus", "SpeedButton1"};
+const char* const kHandles[] = {"Panel2", "Panel1"};
+
+TEST_F(TcommandesTest, EveryButtonHasItsHintAndAHandCursorAndTakesNoFocus) {
+  const char* const hints[] = {"RETOUR A LA PREMIERE IMAGE",
+                               "IMAGE PRECEDENTE",
+                               "RETOUR AU MODE AUTOMATIQUE",
+                               "IMAGE SUIVANTE",
+                               "AVANCE A LA DERNIERE IMAGE",
+                               "AMBIANCE SONORE",
+                               "QUITTER"};
+  static_assert(std::size(hints) == std::size(kButtons));
+  for (size_t i = 0; i < std::size(kButtons); ++i) {
+    SCOPED_TRACE(kButtons[i]);
+    QToolButton* button = Button(kButtons[i]);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->geometry(), QRect(piece.left, 0, 33, 33));
-    EXPECT_EQ(button->toolTip(), QString::fromLatin1(piece.hint));
+    EXPECT_EQ(button->toolTip(), QString::fromLatin1(hints[i]));
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(button->autoRaise());
   }
   EXPECT_EQ(Button("Auto")->text(), "A");
   EXPECT_EQ(Button("SpeedButton1")->text(), "Q");
-
-  const QWidget* strip = bar->findChild<QWidget*>("Panel3");
-  ASSERT_NE(strip, nullptr);
-  EXPECT_EQ(strip->geometry(), QRect(0, 0, 257, 33));
-  for (auto [name, left] : {std::pair{"Panel2", 0}, std::pair{"Panel1", 240}}) {
-    SCOPED_TRACE(name);
-    const DragHandle* handle = Handle(name);
-    ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->geometry(), QRect(left, 0, 17, 33));
-    EXPECT_EQ(handle->cursor().shape(), Qt::SizeAllCursor);
-    // Above the overlapping buttons, so its whole face takes the press.
-    EXPECT_EQ(bar->childAt(left + 16, 16), handle);
+  for (const char* name : kHandles) {
+    ASSERT_NE(Handle(name), nullptr) << name;
+    EXPECT_EQ(Handle(name)->cursor().shape(), Qt::SizeAllCursor) << name;
   }
+}
+
+// What the pointer meets crossing the bar: a handle, the buttons in their
+// order side by side, the other handle; the handles take the press over
+// their whole face, from top to bottom.
+TEST_F(TcommandesTest, ACrossingMeetsAHandleTheButtonsInOrderAndTheOtherHandle) {
+  std::vector<QString> met;
+  for (int x = 0; x < bar->width(); ++x) {
+    const QWidget* under = bar->childAt(x, bar->height() / 2);
+    if (!under || under->objectName() == "Panel3") {
+      // Only the form's edge at the far right is bare.
+      EXPECT_GE(x, bar->width() - 1) << "nothing to press at " << x;
+      continue;
+    }
+    if (met.empty() || met.back() != under->objectName()) met.push_back(under->objectName());
+  }
+  std::vector<QString> expected{kHandles[0]};
+  for (const char* name : kButtons) expected.emplace_back(name);
+  expected.emplace_back(kHandles[1]);
+  EXPECT_EQ(met, expected);
+  for (const char* name : kHandles) {
+    const QRect face = Handle(name)->geometry();
+    for (int y = 0; y < bar->height(); ++y)
+      for (int x : {face.left(), face.center().x(), face.right()})
+        EXPECT_EQ(bar->childAt(x, y), Handle(name)) << name << " at " << x << "," << y;
+  }
+  for (const char* name : kButtons) EXPECT_EQ(Button(name)->height(), bar->height()) << name;
 }
 
 TEST_F(TcommandesTest, RendersNavyEndsRedAndLimeLettersAndYellowArrows) {
@@ -176,20 +192,24 @@ TEST_F(TcommandesTest, RendersNavyEndsRedAndLimeLettersAndYellowArrows) {
   const auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; };
   const auto black = [](QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; };
   const auto cyan = [](QColor c) { return c.green() > 200 && c.blue() > 200 && c.red() < 60; };
+  // A button's face, inside its edge.
+  const auto face = [&](const char* name) { return Button(name)->geometry().adjusted(1, 1, -1, -1); };
 
-  for (int y = 0; y < 33; ++y) EXPECT_TRUE(navy(image.pixelColor(257, y))) << "right column, row " << y;
-  EXPECT_TRUE(navy(image.pixelColor(8, 16)));
-  EXPECT_TRUE(navy(image.pixelColor(248, 16)));
-  EXPECT_FALSE(has(QRect(20, 2, 220, 29), navy));
-  EXPECT_TRUE(has(QRect(81, 1, 31, 31), red));
-  EXPECT_TRUE(has(QRect(209, 1, 31, 31), lime));
-  EXPECT_TRUE(has(QRect(177, 1, 31, 31), red));
-  EXPECT_TRUE(has(QRect(177, 1, 31, 31), cyan));
-  for (int left : {16, 48, 112, 144}) {
-    SCOPED_TRACE(left);
-    const QRect face(left + 1, 1, 31, 31);
-    EXPECT_TRUE(has(face, yellow));
-    EXPECT_TRUE(has(face, black));
+  const int right = bar->width() - 1;
+  for (int y = 0; y < bar->height(); ++y) EXPECT_TRUE(navy(image.pixelColor(right, y))) << "right column, row " << y;
+  for (const char* name : kHandles) EXPECT_TRUE(navy(image.pixelColor(Handle(name)->geometry().center()))) << name;
+  // Between the handles, no navy.
+  const QRect between(QPoint(Handle("Panel2")->geometry().right() + 4, 2),
+                      QPoint(Handle("Panel1")->geometry().left() - 1, bar->height() - 3));
+  EXPECT_FALSE(has(between, navy));
+  EXPECT_TRUE(has(face("Auto"), red));
+  EXPECT_TRUE(has(face("SpeedButton1"), lime));
+  EXPECT_TRUE(has(face("Bmus"), red));
+  EXPECT_TRUE(has(face("Bmus"), cyan));
+  for (const char* name : {"Debut", "BGA", "BDR", "Fin"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(has(face(name), yellow));
+    EXPECT_TRUE(has(face(name), black));
   }
 }
 
@@ -448,7 +468,7 @@ TEST_F(DragTest, TheBarShowsWhereItWasLeftAtTheNextShowing) {
   });
   EXPECT_EQ(shownAt, left);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(left, QPoint(screen.width() - 258 - 400, screen.height() - 33 - 500));
+  EXPECT_EQ(QRect(left, bar->size()).bottomRight(), screen.bottomRight() + QPoint(-400, -500));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "show/FollowedList.h"
 
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,6 +20,7 @@
 #include <QLocale>
 
 #include "EventLoop.h"
+#include "SteppedClock.h"
 #include "TempDir.h"
 #include "show/FolderFollower.h"
 #include "show/FolderWalk.h"
@@ -27,9 +29,13 @@ namespace kalivue {
 namespace {
 
 using Names = std::vector<std::string>;
+using std::chrono::milliseconds;
+using test::DeliverPosted;
 using test::PumpUntil;
 
 const std::string kPictures = "*.bmp;*.gif;*.jpg";
+// The program's times, which the tests step through.
+const FolderFollower::Tuning kTimes;
 
 void Write(const std::string& path, const std::string& bytes = "x") {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -170,17 +176,47 @@ TEST(FollowedNotifications, EachIsWalkedAsFarAsItMayChangeTheList) {
         << row.name << " " << row.mask << (row.recursive ? " with subfolders" : "");
 }
 
-// The follower itself, with what it walks again in sight.
+// The program's clock waits for what the follower waits for: its
+// descriptors, or the time something is due.
+TEST(SystemFollowerClock, WaitsForADescriptorOrTheDueTime) {
+  const std::shared_ptr<FollowerClock> clock = SystemFollowerClock();
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_GE(wake, 0);
+  pollfd fds[1] = {{wake, POLLIN, 0}};
+  const FollowerClock::TimePoint begin = clock->Now();
+  clock->Wait(fds, begin + milliseconds(30));
+  EXPECT_GE(clock->Now() - begin, milliseconds(30));
+  EXPECT_EQ(fds[0].revents, 0);
+  const uint64_t one = 1;
+  ASSERT_EQ(write(wake, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  clock->Wait(fds, FollowerClock::TimePoint::max());
+  EXPECT_TRUE(fds[0].revents & POLLIN);
+  close(wake);
+}
+
+// A settled picture, arriving whole under its name as a sync's would.
+void Old(const std::string& path) {
+  const std::filesystem::path final(path);
+  const std::filesystem::path hidden = final.parent_path() / ("." + final.filename().string());
+  Write(hidden);
+  std::filesystem::last_write_time(hidden, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  std::filesystem::rename(hidden, final);
+}
+
+// The follower itself on a clock the test steps, with what it walks again in
+// sight.
 class Follower : public ::testing::Test {
  protected:
   ~Follower() override { follower_.reset(); }
 
   void Follow() {
-    follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{root_, kPictures, true, 4096,
-                                                                          [this](const Names& folders) {
-                                                                            const std::lock_guard lock(mutex_);
-                                                                            walks_.push_back(folders);
-                                                                          }},
+    FolderFollower::Tuning tuning;
+    tuning.clock = clock_;
+    tuning.walked = [this](const Names& folders) {
+      const std::lock_guard lock(mutex_);
+      walks_.push_back(folders);
+    };
+    follower_ = std::make_unique<FolderFollower>(FolderFollower::Settings{root_, kPictures, true, tuning},
                                                  [this](ListEdits&& edits, bool listed) {
                                                    const std::lock_guard lock(mutex_);
                                                    for (const ListEdit& edit : edits) {
@@ -190,37 +226,25 @@ class Follower : public ::testing::Test {
                                                    }
                                                    listed_ = listed_ || listed;
                                                  });
-    ASSERT_TRUE(Until([&] { return listed_; }));
+    ASSERT_TRUE(test::WaitUntil([&] {
+      const std::lock_guard lock(mutex_);
+      return listed_;
+    }));
   }
 
-  // Waits, holding the lock while it looks, for `ready`.
-  bool Until(const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      {
-        const std::lock_guard lock(mutex_);
-        if (ready()) return true;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  // The list is the whole walk's again.
+  // The list is the whole walk's.
   bool Agrees() {
-    return Until([&] { return list_ == Walked(root_, true); });
+    const std::lock_guard lock(mutex_);
+    return list_ == Walked(root_, true);
   }
-
-  // A settled picture, arriving whole under its name as a sync's would.
-  static void Old(const std::string& path) {
-    const std::filesystem::path final(path);
-    const std::filesystem::path hidden = final.parent_path() / ("." + final.filename().string());
-    Write(hidden);
-    std::filesystem::last_write_time(hidden, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
-    std::filesystem::rename(hidden, final);
+  std::vector<Names> Walks() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(walks_, {});
   }
 
   testing::TempDir dir_;
   const std::string root_ = dir_.path();
+  const std::shared_ptr<testing::SteppedClock> clock_ = std::make_shared<testing::SteppedClock>();
   std::mutex mutex_;
   Names list_;
   bool listed_ = false;
@@ -237,37 +261,53 @@ TEST_F(Follower, PicturesInAFolderWalkThatFolderAloneAndTheListStaysTheWalks) {
   Follow();
   ASSERT_TRUE(Agrees());
 
-  const auto step = [&](const std::function<void()>& change, const std::vector<Names>& walked) {
-    {
-      const std::lock_guard lock(mutex_);
-      walks_.clear();
-    }
+  const auto step = [&](const std::function<void()>& change, const Names& walked) {
     change();
+    ASSERT_TRUE(clock_->Step(kTimes.quiet));
     EXPECT_TRUE(Agrees());
-    EXPECT_TRUE(Until([&] { return !walks_.empty(); }));
-    const std::lock_guard lock(mutex_);
-    // A folder made, then a picture put in it, may be seen by two walks.
-    EXPECT_TRUE(std::find_first_of(walks_.begin(), walks_.end(), walked.begin(), walked.end()) != walks_.end())
-        << "walked " << ::testing::PrintToString(walks_);
+    EXPECT_EQ(Walks(), std::vector<Names>{walked});
   };
   // Into two folders at once, before and after every picture already there.
   step([&] { Old(root_ + "/2019/0.jpg"), Old(root_ + "/2019/z.jpg"), Old(root_ + "/2020/x/f.jpg"); },
-       {{"2019/", "2020/x/"}, {"2019/"}, {"2020/x/"}});
-  step([&] { std::remove((root_ + "/2019/b.jpg").c_str()); }, {{"2019/"}});
-  step([&] { std::rename((root_ + "/a.jpg").c_str(), (root_ + "/zz.jpg").c_str()); }, {{""}});
+       {"2019/", "2020/x/"});
+  step([&] { std::remove((root_ + "/2019/b.jpg").c_str()); }, {"2019/"});
+  step([&] { std::rename((root_ + "/a.jpg").c_str(), (root_ + "/zz.jpg").c_str()); }, {""});
   // Into a folder that held no picture, between two that do.
-  step([&] { Old(root_ + "/2022/m.jpg"); }, {{"2022/"}});
-  step([&] { std::remove((root_ + "/2019/Summer/c.jpg").c_str()); }, {{"2019/Summer/"}});
+  step([&] { Old(root_ + "/2022/m.jpg"); }, {"2022/"});
+  step([&] { std::remove((root_ + "/2019/Summer/c.jpg").c_str()); }, {"2019/Summer/"});
   // Folders: the whole tree.
-  step([&] { std::filesystem::rename(root_ + "/2020/x", root_ + "/2018"); }, {{}});
-  step([&] { Old(root_ + "/2021/n.jpg"); }, {{}});
-  step([&] { std::filesystem::remove_all(root_ + "/2019"); }, {{}});
+  step([&] { std::filesystem::rename(root_ + "/2020/x", root_ + "/2018"); }, {});
+  step([&] { Old(root_ + "/2021/n.jpg"); }, {});
+  step([&] { std::filesystem::remove_all(root_ + "/2019"); }, {});
 }
 
+// Changes that never pause (a long sync) are walked while they go on: once
+// the burst has lasted its longest, not before.
+TEST_F(Follower, ABurstThatNeverPausesIsWalkedAtItsLongest) {
+  Follow();
+  const milliseconds every = kTimes.quiet / 2;
+  int made = 0;
+  for (milliseconds lasted{}; lasted + every < kTimes.burstAtMost; lasted += every) {
+    Old(root_ + "/" + std::to_string(made++) + ".jpg");
+    ASSERT_TRUE(clock_->Step(every));
+    ASSERT_EQ(Walks(), std::vector<Names>{}) << "walked after " << (lasted + every).count() << " ms";
+  }
+  Old(root_ + "/" + std::to_string(made++) + ".jpg");
+  ASSERT_TRUE(clock_->Step(every));
+  EXPECT_EQ(Walks(), std::vector<Names>{{""}});
+  EXPECT_TRUE(Agrees());
+}
+
+// A list that follows a folder, on a clock the test steps, with a mirror
+// built from the edits alone: whoever follows the edits must end with the
+// same list.
 class Followed : public ::testing::Test {
  protected:
-  void Follow(bool recursive, int maxWatches = 4096) {
-    list_ = std::make_unique<FollowedList>(kPictures, recursive, maxWatches);
+  void Follow(bool recursive, int maxWatches = kTimes.maxWatches) {
+    FolderFollower::Tuning tuning;
+    tuning.clock = clock_;
+    tuning.maxWatches = maxWatches;
+    list_ = std::make_unique<FollowedList>(kPictures, recursive, tuning);
     list_->SetListener({[this](const ListEdit& edit) {
                           if (edit.insert) mirror_.insert(mirror_.begin() + edit.index, edit.item);
                           else mirror_.erase(mirror_.begin() + edit.index);
@@ -276,31 +316,36 @@ class Followed : public ::testing::Test {
     list_->SetDirectory(dir_.path());
     ASSERT_TRUE(PumpUntil([&] { return list_->Listed(); }));
   }
+  // Steps the follower's clock, then takes in what it sent.
+  bool Step(milliseconds step) {
+    const bool caughtUp = clock_->Step(step);
+    DeliverPosted();
+    return caughtUp;
+  }
   bool Holds(const Names& names) { return list_->Items() == names && mirror_ == names; }
 
   testing::TempDir dir_;
+  const std::shared_ptr<testing::SteppedClock> clock_ = std::make_shared<testing::SteppedClock>();
   std::unique_ptr<FollowedList> list_;
   Names mirror_;
 };
 
 TEST_F(Followed, PicturesAddedEnterAtTheirPlaceAndRemovedOnesLeave) {
-  Write(dir_ / "a.jpg"), Write(dir_ / "c.jpg");
+  Old(dir_ / "a.jpg"), Old(dir_ / "c.jpg");
   Follow(false);
   EXPECT_TRUE(Holds({"a.jpg", "c.jpg"}));
 
   // As a sync does: a hidden temporary file renamed to its name. Its time
-  // is set back, as a copy that keeps times does.
-  Write(dir_ / ".b.jpg.part");
-  const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
-  std::filesystem::last_write_time(dir_ / ".b.jpg.part", past);
-  std::rename((dir_ / ".b.jpg.part").c_str(), (dir_ / "B.jpg").c_str());
-  const auto added = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "B.jpg", "c.jpg"}); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - added, std::chrono::seconds(5));
+  // is set back, as a copy that keeps times does: it enters once the
+  // changes are quiet, without waiting to settle.
+  Old(dir_ / "B.jpg");
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"a.jpg", "B.jpg", "c.jpg"})) << ::testing::PrintToString(list_->Items());
 
   std::rename((dir_ / "a.jpg").c_str(), (dir_ / "d.jpg").c_str());
   std::remove((dir_ / "c.jpg").c_str());
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"B.jpg", "d.jpg"}); }));
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"B.jpg", "d.jpg"})) << ::testing::PrintToString(list_->Items());
 }
 
 TEST_F(Followed, AFileStillBeingWrittenWaitsUntilItIsSettled) {
@@ -308,48 +353,55 @@ TEST_F(Followed, AFileStillBeingWrittenWaitsUntilItIsSettled) {
   Follow(false);
   std::ofstream growing(dir_ / "b.jpg", std::ios::binary);
   // Written a piece at a time for longer than the settling time: never in
-  // the list while it grows.
-  for (int piece = 0; piece < 12; ++piece) {
+  // the list while it grows, however often it is walked.
+  const milliseconds every = kTimes.quiet * 2 / 3;
+  for (milliseconds lasted{}; lasted < 2 * kTimes.settle + kTimes.burstAtMost; lasted += every) {
     growing << std::string(1000, 'x') << std::flush;
-    test::DeliverPosted();
-    ASSERT_TRUE(Holds({"a.jpg"})) << piece;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(Step(every));
+    ASSERT_TRUE(Holds({"a.jpg"})) << "after " << (lasted + every).count() << " ms";
   }
   growing.close();
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "b.jpg"}); }));
+  ASSERT_TRUE(Step(kTimes.quiet));
+  ASSERT_TRUE(Holds({"a.jpg"}));
+  // Walked again, unchanged but not yet for the settling time: still out.
+  Old(dir_ / "c.jpg");
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"a.jpg", "c.jpg"})) << "entered before it settled";
+  ASSERT_TRUE(Step(kTimes.settle));
+  EXPECT_TRUE(Holds({"a.jpg", "b.jpg", "c.jpg"}));
 }
 
 TEST_F(Followed, SubfoldersFollowedAndSwitchedOnAndOff) {
-  Write(dir_ / "a.jpg"), Write(dir_ / "2019/x.jpg");
+  Old(dir_ / "a.jpg"), Old(dir_ / "2019/x.jpg");
   Follow(true);
   EXPECT_TRUE(Holds({"a.jpg", "2019/x.jpg"}));
-  Write(dir_ / "2020/Summer/y.jpg");
-  std::filesystem::last_write_time(dir_ / "2020/Summer/y.jpg",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}); }));
+  Old(dir_ / "2020/Summer/y.jpg");
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"a.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}));
   list_->SetRecursive(false);
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg"}); }));
+  ASSERT_TRUE(Step({}));
+  EXPECT_TRUE(Holds({"a.jpg"}));
   // The subfolders' watches outlive the switch: what they tell is not for
-  // the list now. The top folder's picture comes with it or after it.
-  Write(dir_ / "2019/late.jpg"), Write(dir_ / "b.jpg");
-  for (const char* name : {"2019/late.jpg", "b.jpg"})
-    std::filesystem::last_write_time(dir_ / name,
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "b.jpg"}); })) << ::testing::PrintToString(list_->Items());
+  // the list now.
+  Old(dir_ / "2019/late.jpg"), Old(dir_ / "b.jpg");
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"a.jpg", "b.jpg"})) << ::testing::PrintToString(list_->Items());
   list_->SetRecursive(true);
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "b.jpg", "2019/late.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}); }));
+  ASSERT_TRUE(Step({}));
+  EXPECT_TRUE(Holds({"a.jpg", "b.jpg", "2019/late.jpg", "2019/x.jpg", "2020/Summer/y.jpg"}));
 }
 
 // A folder beyond the watches (or on a mount that reports nothing) is seen
-// by the next walk.
+// by the next walk, and by no notification before it.
 TEST_F(Followed, ARescanFindsWhatNoNotificationTold) {
   Write(dir_ / "a.jpg");
   Follow(false, 0);
-  Write(dir_ / "n.jpg");
-  std::filesystem::last_write_time(dir_ / "n.jpg",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  Old(dir_ / "n.jpg");
+  ASSERT_TRUE(Step(kTimes.burstAtMost));
+  EXPECT_TRUE(Holds({"a.jpg"}));
   list_->Rescan();
-  ASSERT_TRUE(PumpUntil([&] { return Holds({"a.jpg", "n.jpg"}); }));
+  ASSERT_TRUE(Step({}));
+  EXPECT_TRUE(Holds({"a.jpg", "n.jpg"}));
 }
 
 }  // namespace

@@ -32,6 +32,17 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
+// Waits for `done`, a state another thread reaches, without running the
+// UI thread's events; false if `timeout` passes first.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kEventTimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Delivers every event posted so far (queued calls from workers among
 // them) and those they post in turn, so that a check made next sees them.
 inline void DeliverPosted() {
