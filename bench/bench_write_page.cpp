@@ -68,11 +68,9 @@ void CatOnce(benchmark::State& state, const std::string& path) {
 }
 
 void WriteOnePage(benchmark::State& state, const std::string& picture, const std::string& page, bool caption) {
-  bool busy = false;
-  PageFile file;
   PictureHolder holder;
   PageWriter writer(
-      busy, file, holder, page,
+      holder, page,
       [] {
         return ScreenSize{1920, 1080};
       },

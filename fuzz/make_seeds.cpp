@@ -44,18 +44,16 @@ int main(int argc, char** argv) {
 
   const std::string picture = (root / "page/seed picture \"&quot;\".bmp").string();
   WriteFile(picture, MakeBmp({.width = 2000, .height = 1000}));
-  bool busy = false;
-  PageFile file;
   PictureHolder holder;
   PageWriter black(
-      busy, file, holder, (root / "page/black").string(),
+      holder, (root / "page/black").string(),
       [] {
         return ScreenSize{1024, 768};
       },
       [] { return false; });
   black.WritePage("", true);
   PageWriter slide(
-      busy, file, holder, (root / "page/slide").string(),
+      holder, (root / "page/slide").string(),
       [] {
         return ScreenSize{1024, 768};
       },

@@ -24,14 +24,9 @@ std::string PageEnterLine(TransitionChoice choice) {
 
 }  // namespace
 
-PageWriter::PageWriter(bool& pageBusy, PageFile& pageFile, PictureHolder& holder, std::string pagePath,
-                       std::function<ScreenSize()> screen, std::function<bool()> fullScreen)
-    : pageBusy_(pageBusy),
-      pageFile_(pageFile),
-      holder_(holder),
-      pagePath_(std::move(pagePath)),
-      screen_(std::move(screen)),
-      fullScreen_(std::move(fullScreen)) {}
+PageWriter::PageWriter(PictureHolder& holder, std::string pagePath, std::function<ScreenSize()> screen,
+                       std::function<bool()> fullScreen)
+    : holder_(holder), pagePath_(std::move(pagePath)), screen_(std::move(screen)), fullScreen_(std::move(fullScreen)) {}
 
 void PageWriter::WritePage(const std::string& picturePath, bool withTransition) {
   Write(picturePath, withTransition, [&] { return MeasurePicture(picturePath); });
@@ -44,7 +39,6 @@ void PageWriter::WritePage(const std::string& picturePath, bool withTransition, 
 void PageWriter::Write(const std::string& picturePath, bool withTransition,
                        const std::function<PictureSize()>& measure) {
   using namespace pagelines;
-  pageBusy_ = true;
   try {
     const bool hasPicture = !picturePath.empty();
     Placement place;
@@ -83,10 +77,8 @@ void PageWriter::Write(const std::string& picturePath, bool withTransition,
     pageFile_.Close();
   } catch (...) {
     pageFile_.CloseQuietly();
-    pageBusy_ = false;
     throw;
   }
-  pageBusy_ = false;
 }
 
 Placement PageWriter::Fit(PictureSize size) const {

@@ -18,15 +18,17 @@ struct ScreenSize {
 };
 
 // Writes the slide page. The screen size and the full-screen mark are asked
-// for at every page, as the show may change them between slides.
+// for at every page, as the show may change them between slides. The page
+// file is open only while WritePage runs: nobody else closes it. UI thread
+// only.
 class PageWriter {
  public:
-  PageWriter(bool& pageBusy, PageFile& pageFile, PictureHolder& holder, std::string pagePath,
-             std::function<ScreenSize()> screen, std::function<bool()> fullScreen);
+  PageWriter(PictureHolder& holder, std::string pagePath, std::function<ScreenSize()> screen,
+             std::function<bool()> fullScreen);
 
   // An empty picturePath writes the black page. Throws std::runtime_error
-  // (PictureError or PageFileError) with the user's message; PageBusy is
-  // clear and the page file closed on every way out.
+  // (PictureError or PageFileError) with the user's message; the page file
+  // is closed on every way out.
   void WritePage(const std::string& picturePath, bool withTransition);
   // The same for a picture looked at already: its file is not touched.
   void WritePage(const std::string& picturePath, bool withTransition, const ProbedPicture& probed);
@@ -44,12 +46,12 @@ class PageWriter {
   Placement Fit(PictureSize size) const;
 
   const std::string& PagePath() const { return pagePath_; }
+  bool PageOpen() const { return pageFile_.IsOpen(); }
 
  private:
   void Write(const std::string& picturePath, bool withTransition, const std::function<PictureSize()>& measure);
 
-  bool& pageBusy_;
-  PageFile& pageFile_;
+  PageFile pageFile_;
   PictureHolder& holder_;
   std::string pagePath_;
   std::function<ScreenSize()> screen_;

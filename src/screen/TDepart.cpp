@@ -68,7 +68,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   setContextMenuPolicy(Qt::PreventContextMenu);
   setMouseTracking(true);
   writer_ = std::make_unique<PageWriter>(
-      state_.PageBusy, state_.PageFile, im_, place_.pagePath,
+      im_, place_.pagePath,
       [this] {
         const QSize size = screen_.Size();
         return ScreenSize{size.width(), size.height()};
@@ -274,7 +274,7 @@ bool TDepart::event(QEvent* event) {
 }
 
 void TDepart::FormClose() {
-  if (state_.PageBusy && state_.PageFile.IsOpen()) state_.PageFile.CloseQuietly();
+  // The page writer has closed the page file on its way out of every page.
   if (!place_.pagePath.empty()) ::unlink(place_.pagePath.c_str());
   awake_.Release();
 }
@@ -282,7 +282,7 @@ void TDepart::FormClose() {
 void TDepart::closeEvent(QCloseEvent* event) {
   // A close from the window system (Alt+F4, session end) ends the program as
   // a quit does.
-  if (pace_.Running()) {
+  if (!pace_.Stopped()) {
     pace_.Stop();
     Guarded([this] { music_.StopMusic(); });
   }

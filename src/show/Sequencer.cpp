@@ -7,6 +7,21 @@
 #include "base/ErrorReport.h"
 
 namespace kalivue {
+namespace {
+
+// Sets a flag for as long as a scope runs, however it is left.
+class Marked {
+ public:
+  explicit Marked(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Marked() { flag_ = false; }
+  Marked(const Marked&) = delete;
+  Marked& operator=(const Marked&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
 
 Sequencer::Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWriter& writer, SlideView& wb,
                      ShowScreen screen, PictureProbe::Measure measure)
@@ -22,28 +37,32 @@ Sequencer::Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWrit
           },
           std::move(measure)) {
   pace_.OnTick([this] { Timer1Timer(); });
+  pace_.OnGoingOn([this] { GoOn(); });
 }
 
 void Sequencer::StartShow(const std::string& first) {
   first_ = first;
   state_.CurrentIndex = -1;
-  writer_.WritePage({}, true);
-  wb_.Navigate(writer_.PagePath());
+  {
+    const Marked busy(pageBusy_);
+    writer_.WritePage({}, true);
+    wb_.Navigate(writer_.PagePath());
+  }
   if (state_.ViewPending) {
     if (screen_.PlaceView) screen_.PlaceView();
     state_.ViewPending = false;
   }
-  pace_.Start();
-  // The first picture can be decoded while the 100 ms run.
+  // The first picture can be decoded while the 100 ms run; a start that
+  // ends a pause reads it ahead already.
   prefetched_.clear();
+  pace_.Start();
   PrefetchNext();
 }
 
 void Sequencer::Timer1Timer() {
   pace_.Hold();
-  state_.PageBusy = true;
   bool landed = true;
-  Guarded([this, &landed] {
+  Produce([this, &landed] {
     if (fl_.Count() == 0) {
       // The view keeps the black page of the start; the index stays -1.
       writer_.WritePage({}, true);
@@ -52,7 +71,6 @@ void Sequencer::Timer1Timer() {
     if (state_.CurrentIndex == -1) pace_.UseAutoDelay();
     landed = Land({AdvancePosition(state_.CurrentIndex), true, true, std::nullopt}, kProbeWait);
   });
-  state_.PageBusy = false;
   if (landed) ResumeTimer();
 }
 
@@ -73,10 +91,10 @@ void Sequencer::ShowLast() {
 }
 
 void Sequencer::Step(const std::function<int(int position, int count)>& newIndex, bool forward) {
-  if (state_.PageBusy || waiting_ || fl_.Count() == 0) return;
+  if (pageBusy_ || waiting_ || fl_.Count() == 0) return;
   pace_.Hold();
   bool landed = true;
-  Guarded([&] {
+  Produce([&] {
     const int position = newIndex(state_.CurrentIndex, fl_.Count());
     // A resumed cycle that had shown every picture has no first or last:
     // the next tick begins the next cycle.
@@ -125,13 +143,14 @@ void Sequencer::ChangeFolder(const std::string& folder) {
 }
 
 void Sequencer::Refit() {
-  if (ended_ || state_.PageBusy || waiting_) return;
+  if (ended_ || pageBusy_ || waiting_) return;
   // The black page is the same at every size.
   if (state_.CurrentIndex >= 0) {
     try {
       const std::string path = PathAt(state_.CurrentIndex);
       const std::optional<ProbedPicture> probed = probe_.Answer(probe_.Ask(path), kProbeWait);
       if (probed && !probed->gone) {
+        const Marked busy(pageBusy_);
         writer_.WritePage(path, false, *probed);
         wb_.Navigate(writer_.PagePath());
       }
@@ -144,7 +163,7 @@ void Sequencer::Refit() {
 }
 
 void Sequencer::CheckEnd() {
-  if (ended_ || pace_.Running() || state_.PageBusy) return;
+  if (ended_ || !pace_.Stopped() || pageBusy_) return;
   ended_ = true;
   waiting_.reset();
   wb_.Stop();
@@ -188,11 +207,8 @@ void Sequencer::Answered() {
     return;
   }
   Landing landing = *std::exchange(waiting_, std::nullopt);
-  const bool tick = landing.withTransition;
   bool landed = true;
-  if (tick) state_.PageBusy = true;
-  Guarded([&] { landed = Land(std::move(landing), PictureProbe::Clock::duration::zero()); });
-  if (tick) state_.PageBusy = false;
+  Produce([&] { landed = Land(std::move(landing), PictureProbe::Clock::duration::zero()); });
   if (landed) ResumeTimer();
 }
 
@@ -242,7 +258,7 @@ int Sequencer::AdvancePosition(int position) {
 }
 
 void Sequencer::PrefetchNext() {
-  if (fl_.Count() == 0) return;
+  if (!pace_.ReadsAhead() || fl_.Count() == 0) return;
   const int next = NextPosition();
   const int index = order_->ListIndex(next);
   if (index < 0 || index >= fl_.Count()) return;
@@ -254,20 +270,36 @@ void Sequencer::PrefetchNext() {
 }
 
 void Sequencer::PrefetchAnswered(PictureProbe::Clock::duration wait) {
-  if (!prefetchAsked_) return;
+  // An answer that comes while the show stands still waits for it to go on.
+  if (!prefetchAsked_ || !pace_.ReadsAhead()) return;
   const std::optional<ProbedPicture> probed = probe_.Answer(*prefetchAsked_, wait);
   if (!probed) return;  // read ahead once it answers
-  prefetchAsked_.reset();
+  const std::string path = std::exchange(prefetchAsked_, std::nullopt)->path;
   // A picture that cannot be read ahead is reported when its turn comes.
   if (probed->gone || probed->error) return;
   const Placement placement = writer_.Fit(probed->size);
-  wb_.Prefetch(prefetched_, placement.width, placement.height);
+  wb_.Prefetch(path, placement.width, placement.height);
+}
+
+// The show goes on after a pause or a sleep: the picture coming next is read
+// ahead at once, or its look taken up if it came meanwhile.
+void Sequencer::GoOn() {
+  if (ended_) return;
+  PrefetchNext();
+  PrefetchAnswered(PictureProbe::Clock::duration::zero());
+}
+
+// One page's production, from a tick or a step: PageBusy until the page is
+// handed over or has failed.
+void Sequencer::Produce(const std::function<void()>& production) {
+  const Marked busy(pageBusy_);
+  Guarded(production);
 }
 
 void Sequencer::Guarded(const std::function<void()>& production) {
   kalivue::Guarded(production, [this](const QString& message) {
     // A quit from the message's box must be able to end the show.
-    state_.PageBusy = false;
+    pageBusy_ = false;
     Report(message);
   });
 }

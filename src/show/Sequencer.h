@@ -38,19 +38,26 @@ struct ShowScreen {
 // A tick or a navigation that fails shows its message through HandleError,
 // then switches the timer on again: one broken picture does not end the show.
 // While that message is shown, a further failure is dropped, not shown, so
-// message boxes never pile up. Everything runs on the UI thread.
+// message boxes never pile up.
 //
-// The picture files are looked at by a PictureProbe, off the UI thread. A
-// step waits for the look at most kProbeWait; a picture that has not
-// answered by then (a mount that stopped answering) is shown when it does,
-// and until then the step counts as under way: other steps are dropped, the
-// timer stays off, and a quit ends the show at once.
+// The picture coming next is read ahead (its header looked at, then decoded
+// by the view) while the pace allows it: never while the show is paused or
+// asleep; when it goes on again, at once.
+//
+// Threads: everything here runs on the UI thread, save the probe's
+// `answered` hook, which runs on the probe's thread and only posts Answered
+// to the UI thread through ShowScreen::Post. The picture files are looked
+// at by that PictureProbe. A step waits for the look at most kProbeWait; a
+// picture that has not answered by then (a mount that stopped answering) is
+// shown when it does, and until then the step counts as under way: other
+// steps are dropped, the timer stays off, and a quit ends the show at once.
 class Sequencer {
  public:
   static constexpr std::chrono::milliseconds kProbeWait{500};
 
-  // Becomes Timer1's tick handler. All references must outlive it. `measure`
-  // reads a picture's header (MeasurePicture by default).
+  // Becomes Timer1's tick handler and reads ahead when the pace goes on.
+  // All references must outlive it. `measure` reads a picture's header
+  // (MeasurePicture by default).
   Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWriter& writer, SlideView& wb, ShowScreen screen,
             PictureProbe::Measure measure = {});
   Sequencer(const Sequencer&) = delete;
@@ -100,6 +107,9 @@ class Sequencer {
   // screen closed. Happens once however often it is called.
   void CheckEnd();
   bool Ended() const { return ended_; }
+  // A page is in production: from the start of a tick or a step until it is
+  // handed to the view or has failed (cleared before its message shows).
+  bool PageBusy() const { return pageBusy_; }
   // The path of the picture on screen; empty before the first.
   std::string ShownPicture();
   // A step waits for its picture to answer.
@@ -121,7 +131,9 @@ class Sequencer {
   void Answered();
   void PrefetchNext();
   void PrefetchAnswered(PictureProbe::Clock::duration wait);
+  void Produce(const std::function<void()>& production);
   void Guarded(const std::function<void()>& production);
+  void GoOn();
   void Report(const QString& message);
   void ResumeTimer();
 
@@ -140,6 +152,7 @@ class Sequencer {
   std::optional<Landing> waiting_;                     // a step waiting for its picture
   PictureProbe probe_;                                 // last: its answers may come as soon as it is made
   bool reporting_ = false;                             // a failure's message is on screen
+  bool pageBusy_ = false;
   bool ended_ = false;
 };
 

@@ -9,6 +9,23 @@ ShowPace::ShowPace(ShowTimer& timer1, DelayMarks& marks) : timer1_(timer1), mark
 
 void ShowPace::OnTick(std::function<void()> tick) { timer1_.OnTimer = std::move(tick); }
 
+PaceState ShowPace::State() const {
+  if (asleep_ && mode_ != PaceState::Stopped) return PaceState::Asleep;
+  return mode_;
+}
+
+bool ShowPace::ReadsAhead() const {
+  // Before the start too: the first picture is decoded while the window comes up.
+  return !asleep_ && mode_ != PaceState::Paused && mode_ != PaceState::Stopped;
+}
+
+void ShowPace::Change(const std::function<void()>& change) {
+  const bool readAhead = ReadsAhead();
+  change();
+  timer1_.SetEnabled(!asleep_ && !held_ && (mode_ == PaceState::Running || mode_ == PaceState::Manual));
+  if (!readAhead && ReadsAhead() && goingOn_) goingOn_();
+}
+
 void ShowPace::TakeDefaultDelay(RadioItem item) {
   if (!DelayIntervalOf(item)) item = kDefaultDelayItem;
   autoDelay_ = *DelayIntervalOf(item);
@@ -18,30 +35,73 @@ void ShowPace::TakeDefaultDelay(RadioItem item) {
 void ShowPace::Start() {
   for (const DelayEntry& entry : kDelayTable)
     if (marks_.IsMarked(entry.item)) autoDelay_ = entry.interval;
-  paused_ = false;
   timer1_.SetInterval(kStartDelay);
-  timer1_.SetEnabled(true);
+  Change([this] {
+    if (mode_ != PaceState::Manual) mode_ = PaceState::Running;
+    contentPending_ = false;
+    held_ = false;
+  });
 }
 
 void ShowPace::UseAutoDelay() { timer1_.SetInterval(autoDelay_); }
 
-void ShowPace::Hold() { timer1_.SetEnabled(false); }
+void ShowPace::Hold() {
+  Change([this] {
+    held_ = true;
+    if (mode_ == PaceState::WaitingForContent) mode_ = PaceState::Running;
+    contentPending_ = false;
+  });
+}
 
 void ShowPace::Resume() {
-  if (!paused_) timer1_.SetEnabled(true);
+  Change([this] { held_ = false; });
 }
 
 void ShowPace::Stop() {
-  paused_ = false;
-  timer1_.SetEnabled(false);
+  Change([this] { mode_ = PaceState::Stopped; });
 }
 
 bool ShowPace::TogglePause() {
-  if (marks_.IsMarked(RadioItem::dm)) return paused_;
-  if (!paused_ && !timer1_.Enabled()) return false;  // a page in production or a show ended
-  paused_ = !paused_;
-  timer1_.SetEnabled(!paused_);
-  return paused_;
+  if (asleep_) return Paused();
+  switch (mode_) {
+    case PaceState::Running:
+    case PaceState::WaitingForContent:
+      if (held_) return false;  // a page in production
+      Change([this] {
+        contentPending_ = mode_ == PaceState::WaitingForContent;
+        mode_ = PaceState::Paused;
+      });
+      break;
+    case PaceState::Paused:
+      Change([this] {
+        mode_ = std::exchange(contentPending_, false) ? PaceState::WaitingForContent : PaceState::Running;
+      });
+      break;
+    default: break;
+  }
+  return Paused();
+}
+
+void ShowPace::WaitForContent() {
+  Change([this] {
+    if (mode_ == PaceState::Running) mode_ = PaceState::WaitingForContent;
+    else if (mode_ == PaceState::Paused) contentPending_ = true;
+  });
+}
+
+void ShowPace::ContentEnded() {
+  Change([this] {
+    if (mode_ == PaceState::WaitingForContent) mode_ = PaceState::Running;
+    contentPending_ = false;
+  });
+}
+
+void ShowPace::Sleep() {
+  Change([this] { asleep_ = true; });
+}
+
+void ShowPace::Wake() {
+  Change([this] { asleep_ = false; });
 }
 
 void ShowPace::ChooseDelay(RadioItem item) {
@@ -49,11 +109,17 @@ void ShowPace::ChooseDelay(RadioItem item) {
   if (!interval) return;
   timer1_.SetInterval(*interval);
   MarkOnly(marks_, item);
+  Change([this] {
+    if (mode_ == PaceState::Manual) mode_ = PaceState::Running;
+  });
 }
 
 void ShowPace::EnterManualMode() {
   // The bar steps through the pictures itself; a pause ends with it.
-  if (std::exchange(paused_, false)) timer1_.SetEnabled(true);
+  Change([this] {
+    if (mode_ != PaceState::Stopped) mode_ = PaceState::Manual;
+    contentPending_ = false;
+  });
   savedDelay_ = timer1_.Interval();
   timer1_.SetInterval(kManualDelay);
   MarkOnly(marks_, RadioItem::dm);
@@ -62,6 +128,9 @@ void ShowPace::EnterManualMode() {
 void ShowPace::RestoreSavedDelay() {
   timer1_.SetInterval(savedDelay_);
   MarkOnly(marks_, DelayItemFor(savedDelay_));
+  Change([this] {
+    if (mode_ == PaceState::Manual) mode_ = PaceState::Running;
+  });
 }
 
 }  // namespace kalivue

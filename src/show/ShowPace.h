@@ -2,23 +2,37 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "show/DelayTable.h"
 #include "show/ShowTimer.h"
 
 namespace kalivue {
 
-// The pace of the show: Timer1's interval and switch, the delay saved on
-// entering manual mode, the delay the show takes at its first slide, and the
-// marks of the menu's delay items. This class alone writes them, with values
-// from the delay table; the show screen's handlers, the sequencer and the
-// control bar ask it.
+// What the show is doing, as its pace sees it.
+enum class PaceState {
+  NotStarted,         // before the first start
+  Running,            // the automatic show: a picture every delay
+  Paused,             // the picture stays until the show goes on again
+  Manual,             // manual mode: the bar steps, ten minutes between ticks
+  WaitingForContent,  // the slide's content (a clip, an animation) holds the pace until it ends
+  Asleep,             // no timer, no read-ahead, no decode until woken
+  Stopped,            // a quit: the show ends once no page is produced
+};
+
+// The pace of the show: what it is doing (PaceState), Timer1's interval and
+// switch, the delay saved on entering manual mode, the delay the show takes
+// at its first slide, and the marks of the menu's delay items. This class
+// alone writes them, with values from the delay table; the show screen's
+// handlers, the sequencer and the control bar ask it.
 //
-// Timer1 restarts its countdown whenever its interval or switch changes to a
-// new value, so each call below restarts it exactly when the value it sets
-// differs from the one in force.
+// Timer1 ticks exactly while the show is running or in manual mode, awake,
+// and no page is in production. It restarts its countdown whenever its
+// interval or switch changes to a new value, so each call below restarts it
+// exactly when the value it sets differs from the one in force.
 //
-// UI thread only. The timer and the marks must outlive it.
+// UI thread only, and so are the functions it is handed. The timer and the
+// marks must outlive it.
 class ShowPace {
  public:
   ShowPace(ShowTimer& timer1, DelayMarks& marks);
@@ -27,49 +41,84 @@ class ShowPace {
 
   // Who handles Timer1's ticks: the sequencer.
   void OnTick(std::function<void()> tick);
+  // Who reads ahead once the show goes on after a pause or a sleep (the
+  // sequencer): nothing is read ahead meanwhile.
+  void OnGoingOn(std::function<void()> goingOn) { goingOn_ = std::move(goingOn); }
+
+  PaceState State() const;
+  bool Running() const { return State() == PaceState::Running; }
+  bool Paused() const { return State() == PaceState::Paused; }
+  bool Stopped() const { return State() == PaceState::Stopped; }
+  // Whether the pictures coming next may be read ahead and decoded: not
+  // while paused, asleep or stopped.
+  bool ReadsAhead() const;
 
   // The first paint: the default delay item (or the one remembered) marked,
   // its interval the automatic delay.
   void TakeDefaultDelay(RadioItem item = kDefaultDelayItem);
   // A start of the show: the automatic delay taken from the marked delay
-  // item (kept when none is), then the timer on, the first tick 100 ms away.
+  // item (kept when none is), then the show running (a pause ends; manual
+  // mode stays), the first tick 100 ms away.
   void Start();
   // The first slide after a start: the automatic delay in force from now on.
   void UseAutoDelay();
 
   // A page in production: the timer off, then on again once the page is
-  // handed over, so the next tick comes one full interval after it.
+  // handed over, so the next tick comes one full interval after it. A new
+  // page ends a wait for the previous slide's content.
   void Hold();
   void Resume();
-  // A quit command: the timer off. The show ends once no page is produced.
+  // A quit command: the timer off for good. The show ends once no page is
+  // produced.
   void Stop();
-  bool Running() const { return timer1_.Enabled() || paused_; }
 
   // Pauses the automatic show (the timer off until the next toggle, whatever pages
   // are stepped through meanwhile), or lets it go on, the next tick one full
   // interval later. Returns whether it is paused now. Manual mode has no
-  // automatic show to pause: nothing changes.
+  // automatic show to pause, nor has a show asleep, stopped, not started, or
+  // producing a page: nothing changes.
   bool TogglePause();
-  bool Paused() const { return paused_; }
+
+  // The slide on screen says its content must end before the next tick:
+  // the timer off until ContentEnded, after which the next tick comes one
+  // full interval later, as after a page. Paused, the show waits for it once
+  // it goes on; manual mode does not wait.
+  void WaitForContent();
+  void ContentEnded();
+
+  // The frame goes to sleep: no tick, nothing read ahead, until Wake, which
+  // takes the show back to what it was doing (the next tick one full
+  // interval later) and has the next picture read ahead at once.
+  void Sleep();
+  void Wake();
 
   // A delay item of the menu: its interval in force and its mark alone.
   void ChooseDelay(RadioItem item);
-  // Manual mode's entry: the interval in force saved, ten minutes in force,
-  // the mark on `dm` alone.
+  // Manual mode's entry: a pause ended, the interval in force saved, ten
+  // minutes in force, the mark on `dm` alone.
   void EnterManualMode();
   // Every close of the control bar: the saved interval back in force, and
-  // the mark on its delay item alone (on none when it is not in the table).
+  // the mark on its delay item alone (on none when it is not in the table);
+  // manual mode gives way to the automatic show.
   void RestoreSavedDelay();
 
   int SavedDelay() const { return savedDelay_; }
   int AutoDelay() const { return autoDelay_; }
 
  private:
+  // Runs one change of the state, then switches the timer to match and
+  // reads ahead if the show has just gone on.
+  void Change(const std::function<void()>& change);
+
   ShowTimer& timer1_;
   DelayMarks& marks_;
-  int savedDelay_ = 0;  // 0 until manual mode is first entered
-  int autoDelay_ = 0;   // 0 until the first paint
-  bool paused_ = false;
+  std::function<void()> goingOn_;
+  int savedDelay_ = 0;                      // 0 until manual mode is first entered
+  int autoDelay_ = 0;                       // 0 until the first paint
+  PaceState mode_ = PaceState::NotStarted;  // what the show does while awake: never Asleep
+  bool contentPending_ = false;             // paused while the content held the pace
+  bool asleep_ = false;
+  bool held_ = false;  // a page in production
 };
 
 }  // namespace kalivue

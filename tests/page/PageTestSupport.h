@@ -12,13 +12,10 @@ namespace kalivue::testing {
 // A writer over a page in a temporary folder, on a 1024 x 768 screen.
 struct PageRig {
   TempDir dir;
-  bool pageBusy = false;
   bool fullScreen = false;
   ScreenSize screen{1024, 768};
-  PageFile pageFile;
   PictureHolder holder;
-  PageWriter writer{
-      pageBusy, pageFile, holder, dir / "page.htm", [this] { return screen; }, [this] { return fullScreen; }};
+  PageWriter writer{holder, dir / "page.htm", [this] { return screen; }, [this] { return fullScreen; }};
 
   std::string Page() const { return fixtures::ReadFile(writer.PagePath()); }
 

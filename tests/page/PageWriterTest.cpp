@@ -51,8 +51,7 @@ TEST(WritePage, PagesMatchTheGoldenFilesByteForByte) {
   for (const auto& c : cases) {
     rig.writer.WritePage(c.picture.empty() ? "" : rig.dir / c.picture, c.transition);
     EXPECT_EQ(rig.Page(), Replace(Golden(c.golden), "@DIR@", rig.dir.path())) << c.golden;
-    EXPECT_FALSE(rig.pageBusy);
-    EXPECT_FALSE(rig.pageFile.IsOpen());
+    EXPECT_FALSE(rig.writer.PageOpen());
   }
   EXPECT_EQ(Golden("black.htm").size(), 1259u);
 }
@@ -165,7 +164,7 @@ TEST(WritePage, EmptyPictureIsShownAtThePreviousSize) {
             std::string::npos);
 }
 
-TEST(WritePage, FailingPictureLeavesThePreviousPageAndClearsPageBusy) {
+TEST(WritePage, FailingPictureLeavesThePreviousPageAndClosesThePageFile) {
   PageRig rig;
   WriteFile(rig.dir / "a.jpg", MakeJpeg({.width = 800, .height = 600}));
   WriteFile(rig.dir / "broken.bmp", "BMbroken header");
@@ -183,10 +182,8 @@ TEST(WritePage, FailingPictureLeavesThePreviousPageAndClearsPageBusy) {
       {rig.dir / "broken.bmp", "Erreur de lecture du flux"},
   };
   for (const auto& c : cases) {
-    rig.pageBusy = true;  // a flag, not a count: cleared even when set before the call
     EXPECT_EQ(rig.Failure(c.picture, true), c.message);
-    EXPECT_FALSE(rig.pageBusy);
-    EXPECT_FALSE(rig.pageFile.IsOpen());
+    EXPECT_FALSE(rig.writer.PageOpen());
     EXPECT_EQ(rig.Page(), before);
   }
   EXPECT_EQ(rig.holder.Width(), 800);
@@ -199,8 +196,7 @@ TEST(WritePage, ReadOnlyPageFileIsRefusedEveryTime) {
   ASSERT_EQ(::chmod(rig.writer.PagePath().c_str(), 0400), 0);
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_EQ(rig.Failure(""), "Accès au fichier refusé");
-    EXPECT_FALSE(rig.pageBusy);
-    EXPECT_FALSE(rig.pageFile.IsOpen());
+    EXPECT_FALSE(rig.writer.PageOpen());
   }
 }
 
@@ -217,8 +213,7 @@ TEST(WritePage, ImmutablePageFileIsRefusedEveryTimeEvenForRoot) {
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_EQ(rig.Failure(""), "Accès au fichier refusé");
-    EXPECT_FALSE(rig.pageBusy);
-    EXPECT_FALSE(rig.pageFile.IsOpen());
+    EXPECT_FALSE(rig.writer.PageOpen());
   }
   flags &= ~FS_IMMUTABLE_FL;
   ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -228,8 +223,6 @@ TEST(WritePage, ImmutablePageFileIsRefusedEveryTimeEvenForRoot) {
 TEST(WritePage, PageFileErrorsCarryTheirMessages) {
   testing::TempDir dir;
   WriteFile(dir / "a file", "");
-  bool busy = false;
-  PageFile file;
   PictureHolder holder;
   const struct {
     std::string pagePath;
@@ -241,7 +234,7 @@ TEST(WritePage, PageFileErrorsCarryTheirMessages) {
   };
   for (const auto& c : cases) {
     PageWriter writer(
-        busy, file, holder, c.pagePath,
+        holder, c.pagePath,
         [] {
           return ScreenSize{1024, 768};
         },
@@ -252,8 +245,7 @@ TEST(WritePage, PageFileErrorsCarryTheirMessages) {
     } catch (const PageFileError& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.pagePath;
     }
-    EXPECT_FALSE(busy);
-    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(writer.PageOpen());
   }
 }
 
@@ -286,13 +278,12 @@ TEST(WritePage, PlantedLinkOrFifoAtThePagePathIsNotFollowed) {
   WriteFile(target, "precious");
   ASSERT_EQ(::symlink(target.c_str(), rig.writer.PagePath().c_str()), 0);
   EXPECT_EQ(rig.Failure(""), "Accès au fichier refusé");
-  EXPECT_FALSE(rig.pageBusy);
   EXPECT_EQ(ReadFile(target), "precious");
 
   ASSERT_EQ(::unlink(rig.writer.PagePath().c_str()), 0);
   ASSERT_EQ(::mkfifo(rig.writer.PagePath().c_str(), 0600), 0);
   EXPECT_NE(rig.Failure(""), "(written)");  // refused at once, never waiting for a reader
-  EXPECT_FALSE(rig.pageFile.IsOpen());
+  EXPECT_FALSE(rig.writer.PageOpen());
 }
 
 TEST(PageWriterFit, MeasuresWithoutTouchingTheHolder) {

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <condition_variable>
@@ -71,6 +74,8 @@ class RecordingView final : public SlideView {
   void Navigate(const std::string& pagePath) override {
     if (failNavigate) throw std::runtime_error("page view failed");
     shown.push_back({clock_.Now(), ParseSlidePage(ReadFile(pagePath))});
+    // Runs while the page is still in production.
+    if (duringNavigate) std::exchange(duringNavigate, nullptr)();
   }
   void Stop() override { ++stops; }
   void Prefetch(const std::string& path, int width, int height) override {
@@ -82,6 +87,7 @@ class RecordingView final : public SlideView {
   ScreenSize lastPrefetchSize;
   int stops = 0;
   bool failNavigate = false;
+  std::function<void()> duringNavigate;
 
  private:
   const testing::ManualClock& clock_;
@@ -207,9 +213,7 @@ class SequencerTest : public ::testing::Test {
   ShowTimer timer_{clock_.MakeBackend()};
   EditableList fl_{folder_};
   PictureHolder holder_;
-  PageWriter writer_{
-      state_.PageBusy,     state_.PageFile, holder_, SlidePagePath(), [] { return ScreenSize{1920, 1080}; },
-      [] { return false; }};
+  PageWriter writer_{holder_, SlidePagePath(), [] { return ScreenSize{1920, 1080}; }, [] { return false; }};
   RecordingView view_{clock_};
   RecordingMarks marks_;
   ShowPace pace_{timer_, marks_};
@@ -265,7 +269,7 @@ TEST_F(SequencerTest, AutomaticShowTimeline) {
   const Placement fitted = writer_.Fit(MeasurePicture(Path("b.bmp")));
   EXPECT_EQ(view_.lastPrefetchSize.width, fitted.width);
   EXPECT_EQ(view_.lastPrefetchSize.height, fitted.height);
-  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_FALSE(sequencer_.PageBusy());
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -359,7 +363,8 @@ TEST_F(SequencerTest, APauseHoldsThePictureUntilResumedThenOneFullDelay) {
   sequencer_.ShowNext();
   clock_.Advance(60000);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.bmp"}));
-  EXPECT_TRUE(pace_.Running());  // paused, not ended: a quit still ends it
+  EXPECT_EQ(pace_.State(), PaceState::Paused);  // not running, not ended: a quit still ends it
+  EXPECT_FALSE(pace_.Running());
   EXPECT_FALSE(pace_.TogglePause());
   clock_.Advance(6999);
   EXPECT_EQ(Shown().back(), "b.bmp");
@@ -379,10 +384,13 @@ TEST_F(SequencerTest, APauseHoldsThePictureUntilResumedThenOneFullDelay) {
 TEST_F(SequencerTest, NavigationDroppedWhileBusyOrEmpty) {
   AddPictures({"a.bmp", "b.bmp"});
   sequencer_.StartShow();
+  // Inside the production of the first slide's page.
+  view_.duringNavigate = [&] {
+    EXPECT_TRUE(sequencer_.PageBusy());
+    sequencer_.ShowNext();
+    sequencer_.ShowLast();
+  };
   clock_.Advance(100);
-  state_.PageBusy = true;  // as inside page production
-  sequencer_.ShowNext();
-  sequencer_.ShowLast();
   EXPECT_EQ(view_.shown.size(), 2u);
   EXPECT_EQ(state_.CurrentIndex, 0);
   EXPECT_TRUE(timer_.Enabled());
@@ -438,11 +446,11 @@ TEST_F(SequencerTest, BrokenPictureGivesOneMessageAndTheShowGoesOn) {
   clock_.Advance(100);
   WriteFile(Path("b.bmp"), "not a picture");
   bool busyDuringMessage = true;
-  duringMessage_ = [&] { busyDuringMessage = state_.PageBusy; };
+  duringMessage_ = [&] { busyDuringMessage = sequencer_.PageBusy(); };
   clock_.Advance(7000);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_FALSE(busyDuringMessage);
-  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_FALSE(sequencer_.PageBusy());
   EXPECT_EQ(state_.CurrentIndex, 1);  // the failed picture's index
   EXPECT_TRUE(timer_.Enabled());
   EXPECT_EQ(Shown().back(), "a.bmp");
@@ -455,7 +463,7 @@ TEST_F(SequencerTest, BrokenPictureGivesOneMessageAndTheShowGoesOn) {
   EXPECT_EQ(messages_.size(), 2u);
   EXPECT_EQ(state_.CurrentIndex, 1);
   EXPECT_TRUE(timer_.Enabled());
-  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_FALSE(sequencer_.PageBusy());
 }
 
 // A picture removed before the list has heard of it (a sync at work) is
@@ -487,7 +495,7 @@ TEST_F(SequencerTest, APictureThatDoesNotAnswerIsShownWhenItDoes) {
   EXPECT_TRUE(sequencer_.StepWaiting());
   EXPECT_EQ(Shown().back(), "a.bmp");
   EXPECT_FALSE(timer_.Enabled());
-  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_FALSE(sequencer_.PageBusy());
   sequencer_.ShowNext();
   sequencer_.ShowLast();
   EXPECT_EQ(Shown().back(), "a.bmp");
@@ -527,11 +535,11 @@ TEST_F(SequencerTest, AFailingPageViewLeavesNothingBusy) {
   sequencer_.StartShow();
   view_.failNavigate = true;
   bool busyDuringMessage = true;
-  duringMessage_ = [&] { busyDuringMessage = state_.PageBusy; };
+  duringMessage_ = [&] { busyDuringMessage = sequencer_.PageBusy(); };
   clock_.Advance(100);
   EXPECT_EQ(messages_.size(), 1u);
   EXPECT_FALSE(busyDuringMessage);  // a quit from the box must be able to end the show
-  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_FALSE(sequencer_.PageBusy());
   EXPECT_TRUE(timer_.Enabled());
   view_.failNavigate = false;
   clock_.Advance(7000);
@@ -565,7 +573,7 @@ TEST_F(SequencerTest, BrokenPicturesNeverPileUpMessagesAndCanBeQuit) {
   clock_.Advance(100);
   EXPECT_EQ(messages_.size(), 1u);
   EXPECT_EQ(nested, 1);
-  EXPECT_FALSE(state_.PageBusy);
+  EXPECT_FALSE(sequencer_.PageBusy());
   EXPECT_TRUE(timer_.Enabled());
   EXPECT_EQ(Shown(), std::vector<std::string>{""});
 
@@ -595,11 +603,14 @@ TEST_F(SequencerTest, TheShowEndsOnceAndOnlyOnAQuit) {
   sequencer_.StartShow();
   sequencer_.CheckEnd();  // the timer runs: no quit
   EXPECT_EQ(closed_, 0);
-  pace_.Stop();
-  state_.PageBusy = true;  // a page in production keeps the show alive
-  sequencer_.CheckEnd();
+  // A page in production keeps the show alive.
+  view_.duringNavigate = [&] {
+    pace_.Stop();
+    sequencer_.CheckEnd();
+  };
+  sequencer_.ShowNext();
   EXPECT_EQ(closed_, 0);
-  state_.PageBusy = false;
+  EXPECT_FALSE(timer_.Enabled());
   sequencer_.CheckEnd();
   sequencer_.CheckEnd();
   Quit();
@@ -685,6 +696,164 @@ TEST_F(SequencerTest, AResumedCycleThatHadShownEverythingBeginsTheNextWithoutAMe
   EXPECT_NE(Shown().back(), "");
   EXPECT_TRUE(messages_.empty());
 }
+
+// A slide whose content must end first (a clip) holds the pace: nothing
+// ticks until it ends, then the next tick comes a full delay later, as
+// after a page. The picture after it is read ahead meanwhile.
+TEST_F(SequencerTest, ASlideWhoseContentMustEndHoldsThePaceUntilItEnds) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp", "d.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  pace_.WaitForContent();
+  EXPECT_EQ(pace_.State(), PaceState::WaitingForContent);
+  EXPECT_FALSE(pace_.Running());
+  clock_.Advance(60000);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  EXPECT_EQ(view_.prefetched.back(), Path("b.bmp"));
+  pace_.ContentEnded();
+  EXPECT_TRUE(pace_.Running());
+  clock_.Advance(6999);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  clock_.Advance(1);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+
+  // Paused while waiting: going on waits for the content still.
+  pace_.WaitForContent();
+  EXPECT_TRUE(pace_.TogglePause());
+  EXPECT_FALSE(pace_.TogglePause());
+  EXPECT_EQ(pace_.State(), PaceState::WaitingForContent);
+  clock_.Advance(60000);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  // Its end while paused lets the show go on as a pause does.
+  EXPECT_TRUE(pace_.TogglePause());
+  pace_.ContentEnded();
+  EXPECT_EQ(pace_.State(), PaceState::Paused);
+  EXPECT_FALSE(pace_.TogglePause());
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+
+  // A step puts another slide on screen: the wait was for the one it replaced.
+  pace_.WaitForContent();
+  sequencer_.ShowNext();
+  EXPECT_TRUE(pace_.Running());
+  clock_.Advance(7000);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.bmp", "c.bmp", "d.bmp", "a.bmp"}));
+
+  // Manual mode steps by the bar and waits for nothing.
+  pace_.EnterManualMode();
+  pace_.WaitForContent();
+  EXPECT_EQ(pace_.State(), PaceState::Manual);
+  EXPECT_TRUE(timer_.Enabled());
+}
+
+// Asleep, nothing ticks and nothing is paused or read ahead; waking takes
+// the show back to what it was doing.
+TEST_F(SequencerTest, ASleepingShowWakesToWhatItWasDoing) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  pace_.Sleep();
+  sequencer_.StartShow();  // started at night: the first picture waits for the morning
+  EXPECT_EQ(pace_.State(), PaceState::Asleep);
+  EXPECT_TRUE(view_.prefetched.empty());
+  clock_.Advance(60000);
+  EXPECT_EQ(Shown(), std::vector<std::string>{""});
+  EXPECT_FALSE(pace_.TogglePause());
+  pace_.Wake();
+  EXPECT_EQ(view_.prefetched, std::vector<std::string>{Path("a.bmp")});
+  clock_.Advance(100);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+
+  // Paused before the night, paused in the morning: still nothing read ahead.
+  const std::size_t readAhead = view_.prefetched.size();
+  EXPECT_TRUE(pace_.TogglePause());
+  pace_.Sleep();
+  pace_.Wake();
+  EXPECT_TRUE(pace_.Paused());
+  EXPECT_EQ(view_.prefetched.size(), readAhead);
+  EXPECT_FALSE(pace_.TogglePause());
+
+  // In manual mode the bar's ten minutes stop for the night.
+  pace_.EnterManualMode();
+  pace_.Sleep();
+  EXPECT_FALSE(timer_.Enabled());
+  pace_.Wake();
+  EXPECT_EQ(pace_.State(), PaceState::Manual);
+  EXPECT_TRUE(timer_.Enabled());
+
+  // A quit ends a sleeping show.
+  pace_.Sleep();
+  Quit();
+  EXPECT_EQ(pace_.State(), PaceState::Stopped);
+  EXPECT_EQ(closed_, 1);
+}
+
+// How the show stands still, and how it goes on again.
+struct Stillness {
+  const char* name;
+  void (*standStill)(ShowPace& pace);
+  void (*goOn)(ShowPace& pace);
+};
+
+void PrintTo(const Stillness& stillness, std::ostream* out) { *out << stillness.name; }
+
+class StandingStill : public SequencerTest, public ::testing::WithParamInterface<Stillness> {};
+
+// While it stands still, neither a list delivery, a new order, a step nor a
+// new screen size reads anything ahead; going on reads the next picture
+// ahead at once, and the next tick is a full delay later.
+TEST_P(StandingStill, NothingIsReadAheadUntilTheShowGoesOn) {
+  AddPictures({"a.bmp", "c.bmp", "e.bmp"});
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  ASSERT_EQ(view_.prefetched.back(), Path("c.bmp"));
+  const std::size_t readAhead = view_.prefetched.size();
+  GetParam().standStill(pace_);
+  Added("b.bmp");
+  ShuffleCycle cycle(5);
+  cycle.Begin(fl_.Count(), state_.CurrentIndex);
+  sequencer_.SetOrder(&cycle);
+  sequencer_.SetOrder(nullptr);
+  sequencer_.ShowNext();
+  sequencer_.Refit();
+  clock_.Advance(60000);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.bmp", "b.bmp"}));
+  EXPECT_EQ(view_.prefetched.size(), readAhead);
+
+  GetParam().goOn(pace_);
+  ASSERT_EQ(view_.prefetched.size(), readAhead + 1);
+  EXPECT_EQ(view_.prefetched.back(), Path("c.bmp"));
+  clock_.Advance(6999);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  clock_.Advance(1);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+}
+
+// The look at the next picture was asked before the show stood still and
+// answers meanwhile: the picture is decoded once the show goes on.
+TEST_P(StandingStill, AnAnswerThatComesMeanwhileWaitsForTheShowToGoOn) {
+  AddPictures({"a.bmp", "b.bmp"});
+  mount_.Hold("b.bmp");
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  ASSERT_EQ(Shown().back(), "a.bmp");
+  const std::size_t readAhead = view_.prefetched.size();
+  GetParam().standStill(pace_);
+  const int before = answers_;
+  mount_.Release();
+  ASSERT_TRUE(test::PumpUntil([&] { return answers_ > before; }));
+  test::DeliverPosted();
+  EXPECT_EQ(view_.prefetched.size(), readAhead);
+
+  GetParam().goOn(pace_);
+  ASSERT_EQ(view_.prefetched.size(), readAhead + 1);
+  EXPECT_EQ(view_.prefetched.back(), Path("b.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PausedOrAsleep, StandingStill,
+                         ::testing::Values(Stillness{"Paused", [](ShowPace& pace) { EXPECT_TRUE(pace.TogglePause()); },
+                                                     [](ShowPace& pace) { EXPECT_FALSE(pace.TogglePause()); }},
+                                           Stillness{"Asleep", [](ShowPace& pace) { pace.Sleep(); },
+                                                     [](ShowPace& pace) { pace.Wake(); }}),
+                         [](const ::testing::TestParamInfo<Stillness>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kalivue
