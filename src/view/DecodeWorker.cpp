@@ -50,7 +50,12 @@ void DecodeWorker::Shared::Run() {
     jobs.pop_front();
     busy = true;
     lock.unlock();
-    HandBack handBack = job();
+    HandBack handBack;
+    try {
+      handBack = job();
+    } catch (...) {
+      // Out of memory and the like: no result, and the worker goes on.
+    }
     job = nullptr;
     lock.lock();
     busy = false;

@@ -385,6 +385,38 @@ TEST_F(PageViewTest, AnimatedPicturesPlayUntilTheirPageIsReplaced) {
   EXPECT_EQ(Screen().pixel(70, 50), kGreen);
 }
 
+// The same two frames without the loop extension: played once.
+std::string OnceGif() {
+  std::string bytes = TwoFrameGif();
+  const std::string loop = std::string("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  bytes.erase(bytes.find(loop), loop.size());
+  return bytes;
+}
+
+TEST_F(PageViewTest, AnAnimationPlayedOutRestsOnItsLastFrameAndSaysSo) {
+  int ends = 0;
+  QObject::connect(&view_, &PageView::ContentEnded, [&] { ++ends; });
+  const std::string gif = Path("once.gif");
+  WriteFile(gif, OnceGif());
+  view_.Navigate(Page("a.htm", gif));
+  ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);
+}
+
+TEST_F(PageViewTest, AnAnimationWhosePageComesBackGoesOnWhereItStopped) {
+  const std::string gif = Path("anim.gif");
+  WriteFile(gif, TwoFrameGif());
+  const std::string animated = Page("a.htm", gif);
+  const std::string still = Page("b.htm", Picture("b.bmp", kGreen, kGreen));
+  view_.Navigate(animated);
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kBlue; }));
+  view_.Navigate(still);
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kGreen; }));
+  view_.Navigate(animated);
+  EXPECT_EQ(shown_, 3);
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);  // not its first frame again
+}
+
 // While a transition brings an animated picture in, what it has revealed
 // plays the frames: not the frame it had when it was revealed.
 TEST_F(PageViewTest, AnimationsPlayInWhatATransitionHasRevealed) {
