@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   const QSize screen = app.primaryScreen()->geometry().size();
 
   kalivue::PageView view;
+  view.SetScreen({screen, app.primaryScreen()->devicePixelRatio()});
   view.setWindowFlags(Qt::FramelessWindowHint);
   view.setGeometry(app.primaryScreen()->geometry());
   view.show();
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   const int only = argc > 2 ? std::atoi(argv[2]) : -1;
   for (int kind = 0; kind <= kalivue::kFadeKind; ++kind) {
     if (only >= 0 && kind != only) continue;
-    view.SetTransitionKind(kind);
+    view.Transitions().SetKind(kind);
     navigate(kind % 2 == 0 ? "b.jpg" : "a.jpg");
     // A different size each time, so that every transition has a fresh
     // decode running beside it.

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "base/ScreenShape.h"
+
 namespace kalivue {
 namespace {
 
@@ -104,7 +106,7 @@ QRect ShowArea(const QWidget& widget, const QRect& showScreen) {
   if (!widget.isWindow() && widget.parentWidget()) return widget.parentWidget()->rect();
   if (showScreen.isValid()) return showScreen;
   const QScreen* screen = widget.screen();
-  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  return screen ? screen->geometry() : QRect(QPoint(0, 0), kNoScreenSize);
 }
 
 int ExecOverShow(QDialog& dialog, QWidget* show, OverShowPlace place) {

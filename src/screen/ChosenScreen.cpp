@@ -13,8 +13,7 @@ namespace {
 // milliseconds; the show moves once, well within a second.
 constexpr int kSettleMs = 150;
 
-// With no screen at all there is still a show to size.
-const ScreenInfo kNoScreen{QStringLiteral("?"), QRect(0, 0, 1024, 768), 1.0, nullptr};
+const ScreenInfo kNoScreen{QStringLiteral("?"), QRect(QPoint(0, 0), kNoScreenSize), 1.0, nullptr};
 
 ScreenInfo Picked(const ScreenList& list, const QString& chosen) {
   const int index = PickScreen(list, chosen);

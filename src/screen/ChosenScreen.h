@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QTimer>
 
+#include "base/ScreenShape.h"
 #include "screen/ScreenChoice.h"
 
 namespace kalivue {
@@ -35,6 +36,8 @@ class ChosenScreen final : public QObject {
   // The show's screen's size in logical pixels, and in device pixels.
   QSize Size() const { return current_.geometry.size(); }
   double DevicePixelRatio() const { return current_.dpr; }
+  // Both, as the view is told them.
+  ScreenShape Shape() const { return {Size(), DevicePixelRatio()}; }
 
   // Called with the show's screen whenever it changes.
   void OnChange(std::function<void(const ScreenInfo&)> listener) { listener_ = std::move(listener); }

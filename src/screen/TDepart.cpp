@@ -221,6 +221,7 @@ void TDepart::PrepareFirstSlide() {
   // The frames of the first reveal are made while the window comes up; the
   // first picture is read ahead as soon as the listing brings it, so that it
   // is ready at the first tick.
+  wb_->SetScreen(screen_.Shape());
   wb_->PrepareFrames(screen_.Size());
 }
 
@@ -245,6 +246,7 @@ void TDepart::PutOnScreen(const ScreenInfo& screen) {
 void TDepart::FollowScreen(const ScreenInfo& screen) {
   PutOnScreen(screen);
   PlacePieces();
+  wb_->SetScreen(screen_.Shape());
   sequencer_->Refit();
 }
 

@@ -1,50 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/DecodeCache.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "view/AnimatedPicture.h"
 #include "view/Backdrop.h"
 
 namespace kalivue {
-namespace {
-
-// A picture decoded ahead yields the cores to the UI thread and the display
-// server while a transition runs, and takes them when nothing else does.
-constexpr int kAheadNice = 10;
-
-void LowerThisThreadsPriority() {
-  // Per thread on Linux; failing only costs the priority.
-  [[maybe_unused]] const int result = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNice);
-}
-
-// A show decodes every few seconds for hours: each pool's worker, once
-// made, stays, rather than being made again after each idle half-minute.
-void KeepOneWorker(QThreadPool& pool) {
-  pool.setMaxThreadCount(1);
-  pool.setExpiryTimeout(-1);
-}
-
-}  // namespace
-
-DecodeCache::DecodeCache(QObject* parent) : QObject(parent) {
-  KeepOneWorker(showPool_);
-  KeepOneWorker(aheadPool_);
-  aheadPool_.start(LowerThisThreadsPriority);
-}
+DecodeCache::DecodeCache(QObject* parent)
+    : QObject(parent),
+      showWorker_(this, DecodeWorker::Priority::Show),
+      aheadWorker_(this, DecodeWorker::Priority::Ahead) {}
 
 DecodeCache::~DecodeCache() {
+  // The workers then wait a moment for the decodes under way, never longer.
   for (Entry& entry : entries_) {
     if (entry.cancel) entry.cancel->store(true);
-  }
-  for (QThreadPool* pool : {&showPool_, &aheadPool_}) {
-    pool->clear();
-    pool->waitForDone();
   }
 }
 
@@ -58,7 +32,7 @@ const DecodeCache::Entry* DecodeCache::Find(const DecodeKey& key) const {
   return it == entries_.end() ? nullptr : &*it;
 }
 
-void DecodeCache::Ensure(const DecodeKey& key, QThreadPool& pool) {
+void DecodeCache::Ensure(const DecodeKey& key, DecodeWorker& worker) {
   if (Find(key) != nullptr) return;
   Entry entry;
   entry.key = key;
@@ -71,9 +45,9 @@ void DecodeCache::Ensure(const DecodeKey& key, QThreadPool& pool) {
   const std::string path = key.path;
   const QSize size = key.size;
   const QSize backdrop = key.backdrop;
-  // Worker side: touches nothing of the cache but the queued hand-back; the
-  // destructor waits for every job, so `this` outlives them.
-  pool.start([this, job, cancel, path, size, backdrop] {
+  // Worker side: owns what it uses; `this` is for the hand-back only, which
+  // the worker runs on this thread while the cache is there.
+  worker.Post([this, job, cancel, path, size, backdrop]() -> DecodeWorker::HandBack {
     DecodedPicture picture;
     try {
       picture = DecodePicture(path, size, cancel.get());
@@ -87,10 +61,8 @@ void DecodeCache::Ensure(const DecodeKey& key, QThreadPool& pool) {
     } catch (const std::exception&) {
       picture = DecodedPicture{};  // out of memory and the like: drawn black
     }
-    if (cancel->load()) return;
-    QMetaObject::invokeMethod(
-        this, [this, job, picture = std::move(picture)]() mutable { Finished(job, std::move(picture)); },
-        Qt::QueuedConnection);
+    if (cancel->load()) return {};
+    return [this, job, picture = std::move(picture)]() mutable { Finished(job, std::move(picture)); };
   });
   entries_.push_back(std::move(entry));
 }
@@ -110,13 +82,13 @@ void DecodeCache::SetCurrent(const std::optional<DecodeKey>& key) {
     previous_ = current_;
     current_ = key;
   }
-  if (key) Ensure(*key, showPool_);
+  if (key) Ensure(*key, showWorker_);
   Evict();
 }
 
 void DecodeCache::SetNext(const DecodeKey& key) {
   next_ = key;
-  Ensure(key, aheadPool_);
+  Ensure(key, aheadWorker_);
   Evict();
 }
 
@@ -136,17 +108,11 @@ const DecodedPicture* DecodeCache::Ready(const DecodeKey& key) const {
   return entry != nullptr && entry->picture ? &*entry->picture : nullptr;
 }
 
-void DecodeCache::RememberFrame(const DecodeKey& key, const QImage& frame, int delayMs, int loopsDone) {
+std::shared_ptr<MovingContent> DecodeCache::Moving(const DecodeKey& key) {
   Entry* entry = Find(key);
-  if (entry == nullptr || !entry->picture) return;
-  entry->picture->image = frame;
-  entry->picture->delayMs = delayMs;
-  entry->loopsDone = loopsDone;
-}
-
-int DecodeCache::LoopsDone(const DecodeKey& key) const {
-  const Entry* entry = Find(key);
-  return entry != nullptr ? entry->loopsDone : 0;
+  if (entry == nullptr || !entry->picture || !entry->picture->animation) return nullptr;
+  if (!entry->moving) entry->moving = std::make_shared<AnimatedPicture>(*entry->picture);
+  return entry->moving;
 }
 
 void DecodeCache::CancelLoading() {

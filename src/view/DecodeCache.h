@@ -10,9 +10,10 @@
 
 #include <QObject>
 #include <QSize>
-#include <QThreadPool>
 
 #include "pictures/DecodePicture.h"
+#include "view/DecodeWorker.h"
+#include "view/MovingContent.h"
 
 namespace kalivue {
 
@@ -36,11 +37,13 @@ struct DecodeKey {
 // Threads: every member function runs on the thread that owns the cache (the
 // UI thread); decoding runs on two workers of its own, one for the pictures
 // to show and one, at a lower priority than the UI thread, for the picture
-// decoded ahead, so that it never costs a transition frame. Workers only call
-// DecodePicture (and MakeBackdrop) and hand the result back to the owner thread as a value
-// through a queued call. Results of decodes that are no longer
-// wanted (evicted or re-requested meanwhile) are dropped by job id. The
-// destructor cancels the workers and waits for them.
+// decoded ahead, so that it never costs a transition frame. Jobs only call
+// DecodePicture (and MakeBackdrop) on their own copies of the key and their
+// own cancel flag, and hand the result back to the owner thread as a value
+// through a queued call. Results of decodes that are no longer wanted
+// (evicted or re-requested meanwhile) are dropped by job id. The destructor
+// cancels the decodes under way and waits for them a moment (see
+// DecodeWorker): one stuck on a share that stopped answering is left behind.
 class DecodeCache : public QObject {
   Q_OBJECT
 
@@ -57,10 +60,10 @@ class DecodeCache : public QObject {
 
   // The decoded picture, or null while it is not ready.
   const DecodedPicture* Ready(const DecodeKey& key) const;
-  // Keeps where an animation stopped, so that it resumes there when its page
-  // comes back.
-  void RememberFrame(const DecodeKey& key, const QImage& frame, int delayMs, int loopsDone);
-  int LoopsDone(const DecodeKey& key) const;
+  // What moves in the decoded picture, made at the first ask and kept with
+  // it, so that it resumes where it stopped when its page comes back; null
+  // for a still picture or one not ready.
+  std::shared_ptr<MovingContent> Moving(const DecodeKey& key);
 
   // Cancels every decode in progress and forgets those pictures.
   void CancelLoading();
@@ -78,20 +81,21 @@ class DecodeCache : public QObject {
     std::uint64_t job = 0;  // the decode whose result this entry waits for; 0 once ready
     std::shared_ptr<std::atomic<bool>> cancel;
     std::optional<DecodedPicture> picture;
-    int loopsDone = 0;
+    std::shared_ptr<MovingContent> moving;
   };
 
   Entry* Find(const DecodeKey& key);
   const Entry* Find(const DecodeKey& key) const;
-  void Ensure(const DecodeKey& key, QThreadPool& pool);
+  void Ensure(const DecodeKey& key, DecodeWorker& worker);
   void Finished(std::uint64_t job, DecodedPicture picture);
   void Evict();
 
-  QThreadPool showPool_, aheadPool_;
   std::vector<Entry> entries_;  // a handful at most
   std::optional<DecodeKey> current_, next_, previous_;
   std::uint64_t lastJob_ = 0;
   int decodesStarted_ = 0;
+  // Last: they go first, before what their hand-backs would touch.
+  DecodeWorker showWorker_, aheadWorker_;
 };
 
 }  // namespace kalivue

@@ -1,44 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
-#include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
 class QPainter;
 
+#include "base/ScreenShape.h"
 #include "page/SlidePage.h"
 #include "pictures/DecodedPicture.h"
 #include "view/CaptionOverlay.h"
 #include "view/DecodeCache.h"
+#include "view/FrameLog.h"
+#include "view/FramePool.h"
+#include "view/MovingContent.h"
+#include "view/PageReader.h"
 #include "view/SlideView.h"
-#include "view/Transitions.h"
+#include "view/TransitionPlayer.h"
 
 namespace kalivue {
 
 // The view that shows the slide page (the component WB): black over its whole
 // area, the page's picture at the page's place and size, sharp at the
 // screen's device pixel ratio, brought in by the reveal or cross-fade the
-// page asks for, animated pictures played, its caption drawn over the still
-// picture.
+// page asks for, its moving content played, its caption drawn over the still
+// picture. It reads the page (PageReader), decodes ahead (DecodeCache), plays
+// the transition (TransitionPlayer) from the frames of its pool (FramePool),
+// and plays what moves (MovingContent); it owns what is shown.
 //
 // Threads: everything here runs on the UI thread (Navigate, Stop, Prefetch,
-// events, timers), with two exceptions that touch no member: pictures are
-// decoded by the DecodeCache's workers and come back as values through queued
-// calls, and PrepareFrames fills the first reveal's frames on a thread of its
-// own, whose result the UI thread takes (waiting for it if need be) at the
-// first frame it needs.
+// events, timers); the parts that work on threads of their own say so, and
+// hand their results back to this thread as values.
 //
 // It takes no focus and opens no context menu (right button, Menu key), and
 // leaves every key to the show screen.
@@ -57,27 +54,29 @@ class PageView : public QWidget, public SlideView {
   // `width` x `height` are the picture's size on the page, in logical pixels.
   void Prefetch(const std::string& picturePath, int width, int height) override;
 
+  // The show's screen: pictures, frames and backdrops are made at its device
+  // pixel ratio, backdrops of its size. Told by whoever knows the screen,
+  // each time it changes.
+  void SetScreen(const ScreenShape& screen) { reader_.SetScreen(screen); }
+
   // Makes the whole frames of the first transition on another thread, for a
   // view of `size` logical pixels: fresh memory costs tens of milliseconds of
   // first touches, better spent while the window comes up than when the
   // first picture shows.
-  void PrepareFrames(QSize size);
+  void PrepareFrames(QSize size) { frames_.Prepare(reader_.Covering(size)); }
 
   // Pictures from the next page on show on their blurred backdrop (true) or
   // on black.
-  void SetBlurFill(bool on) { blurFill_ = on; }
+  void SetBlurFill(bool on) { reader_.SetBlurFill(on); }
   // Off takes the caption on screen away at once; pages bring theirs.
   void ShowCaptions(bool on);
 
   bool IsLoading() const { return pending_.has_value(); }
-  bool InTransition() const { return transition_.has_value(); }
+  bool InTransition() const { return player_.Running(); }
 
-  // Test and benchmark hooks: a fixed kind (kFadeKind: the fade) in place of
-  // the page's (-1 restores the page's), and a clock in place of the real one (milliseconds
-  // since the transition began).
-  void SetTransitionKind(int kind) { forcedKind_ = kind; }
-  int LastTransitionKind() const { return lastKind_; }
-  void SetTransitionClock(std::function<qint64()> elapsedMs) { clock_ = std::move(elapsedMs); }
+  // The transition player, for tests and benchmarks to fix its kind and
+  // clock; the decode cache, for them to see what is decoded.
+  TransitionPlayer& Transitions() { return player_; }
   const DecodeCache& Cache() const { return cache_; }
 
  signals:
@@ -85,6 +84,9 @@ class PageView : public QWidget, public SlideView {
   void PageShown();
   // A transition has reached its end.
   void TransitionFinished();
+  // The moving content of the page on screen has played out (see
+  // MovingContent::ContentEnded: a still picture never sends it).
+  void ContentEnded();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -97,69 +99,33 @@ class PageView : public QWidget, public SlideView {
     QImage image;     // device pixels
     QImage backdrop;  // the whole frame around the picture; null: black
     QString caption;
-    std::optional<DecodeKey> key;
-  };
-  struct Transition {
-    int kind = 0;
-    std::uint32_t seed = 0;
-    QImage from, to;  // whole frames in device pixels
-    QElapsedTimer started;
-    double shown = 0.0;             // the progress on screen, or asked of the window system
-    QRegion unpainted;              // asked for since the last paint
-    bool unpaintedAreGains = true;  // and exactly what the frames revealed
-    double composed = -1.0;         // the progress composed_ holds; below 0: none of this transition
+    std::shared_ptr<MovingContent> moving;
   };
   struct Pending {
     SlidePage page;
     DecodeKey key;
   };
 
-  QSize DeviceSize(int width, int height) const;
-  QSize BackdropSize(int width, int height) const;
+  double Ratio() const { return reader_.Screen().dpr; }
+  QSize FrameSize() const { return reader_.Covering(size()); }
   void OnDecoded(const DecodeKey& key);
   void Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture);
-  QSize FrameSize() const { return FrameSizeFor(size()); }
-  QSize FrameSizeFor(QSize logical) const;
+  void Play(std::shared_ptr<MovingContent> moving);
+  void OnMovingFrame();
   QImage FrameOf(const Shown& shown);
-  QImage TakeFrame();
-  void RecycleFrame(QImage&& frame);
   void DrawPicture(QPainter& painter, const Shown& shown) const;
-  int KindFor(const SlidePage& page) const;
   void PaintArea(QPainter& painter, const QRect& area, const QImage* transitionFrame) const;
   void PaintBlend(QPainter& painter, const QRect& area);
-  const QImage& ComposedFrame();
-  double Progress() const;
-  void AdvanceFrame();
   void EndTransition();
-  void FrameTick();
-  void StartAnimation(const DecodedPicture& picture, int loopsDone);
-  void StopAnimation();
-  void AnimationTick();
-  void LogFrame();
 
+  PageReader reader_;
   DecodeCache cache_;
+  FramePool frames_;
+  TransitionPlayer player_;
   Shown shown_;
   std::optional<Pending> pending_;
-  std::optional<Transition> transition_;
-  QImage composed_;  // the whole transition frame, made only when a paint needs it
-  static constexpr size_t kSpareFrames = 3;
-  std::vector<QImage> spareFrames_;                  // whole frames kept for the next transition
-  std::future<std::vector<QImage>> preparedFrames_;  // from PrepareFrames, until the first transition
-  RevealMask mask_;                                  // scratch for the reveal's rectangles
-  CaptionOverlay caption_;                           // shown_'s, drawn once no transition runs
-  int mostRepaintRects_;                             // per frame, on this platform
-  QTimer frameTimer_;
-  bool blurFill_ = false;
-  int forcedKind_ = -1;
-  int lastKind_ = -1;
-  std::function<qint64()> clock_;
-
-  std::shared_ptr<Animation> animation_;
-  QTimer animationTimer_;
-  int loopsDone_ = 0;
-  int nextDelayMs_ = 0;
-
-  int frameLog_ = -1;  // file descriptor of KALIVUE_FRAME_LOG, when set
+  CaptionOverlay caption_;  // shown_'s, drawn once no transition runs
+  FrameLog log_;
 };
 
 }  // namespace kalivue

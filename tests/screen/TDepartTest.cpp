@@ -413,7 +413,7 @@ TEST_F(ScreensComeAndGo, ATransitionUnderWayEndsCleanlyWhenTheScreenGoes) {
   clock_.Advance(100);
   SetScreens(true);
   depart_->Screen().Choose(QStringLiteral("TV"));
-  View().SetTransitionClock([] { return 500; });  // stands a quarter of the way in
+  View().Transitions().SetClock([] { return 500; });  // stands a quarter of the way in
   clock_.Advance(7000);
   ASSERT_TRUE(test::PumpUntil([&] { return View().InTransition(); }));
   SetScreens(false);

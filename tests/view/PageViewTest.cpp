@@ -40,6 +40,7 @@ class PageViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    view_.SetScreen({QSize(200, 150), 1.0});
     view_.resize(200, 150);
     view_.show();
     QObject::connect(&view_, &PageView::PageShown, [this] { ++shown_; });
@@ -132,8 +133,8 @@ TEST_F(PageViewTest, AnUnreadablePageRaisesTheSystemsText) {
 
 TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
   qint64 now = 0;
-  view_.SetTransitionClock([&now] { return now; });
-  view_.SetTransitionKind(6);  // wipe right
+  view_.Transitions().SetClock([&now] { return now; });
+  view_.Transitions().SetKind(6);  // wipe right
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   EXPECT_FALSE(view_.InTransition());  // no line E: at once
@@ -141,7 +142,7 @@ TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
   view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
   EXPECT_TRUE(view_.InTransition());
-  EXPECT_EQ(view_.LastTransitionKind(), 6);
+  EXPECT_EQ(view_.Transitions().LastKind(), 6);
   EXPECT_EQ(Screen().pixel(40, 50), kRed);
   now = 1000;  // half way: the left half of the view is new
   ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(40, 50) == kBlue; }));
@@ -170,8 +171,8 @@ class PaintRegions : public QObject {
 
 TEST_F(PageViewTest, TransitionFramesRepaintOnlyWhatTheRevealGained) {
   qint64 now = 0;
-  view_.SetTransitionClock([&now] { return now; });
-  view_.SetTransitionKind(6);  // wipe right
+  view_.Transitions().SetClock([&now] { return now; });
+  view_.Transitions().SetKind(6);  // wipe right
   PaintRegions paints(view_);
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
@@ -207,8 +208,8 @@ TEST_F(PageViewTest, TransitionFramesRepaintOnlyWhatTheRevealGained) {
 
 TEST_F(PageViewTest, ANewPageMidTransitionStartsFromWhatIsOnScreen) {
   qint64 now = 0;
-  view_.SetTransitionClock([&now] { return now; });
-  view_.SetTransitionKind(6);
+  view_.Transitions().SetClock([&now] { return now; });
+  view_.Transitions().SetKind(6);
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   view_.Navigate(Page("b.htm", Picture("b.bmp", kBlue, kBlue), true));
@@ -240,14 +241,14 @@ bool Near(QRgb pixel, int red, int green, int blue) {
 
 TEST_F(PageViewTest, TheFadeBlendsTheTwoPicturesHalfWay) {
   qint64 now = 0;
-  view_.SetTransitionClock([&now] { return now; });
+  view_.Transitions().SetClock([&now] { return now; });
   view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   const std::string page = Path("b.htm");
   WriteFile(page, PageText(Picture("b.bmp", kBlue, kBlue), kBlendLine));
   view_.Navigate(page);
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
-  EXPECT_EQ(view_.LastTransitionKind(), kFadeKind);
+  EXPECT_EQ(view_.Transitions().LastKind(), kFadeKind);
   now = 1000;
   ASSERT_TRUE(PumpUntil([&] { return Near(Screen().pixel(70, 50), 128, 0, 127); }))
       << std::hex << Screen().pixel(70, 50);
@@ -262,7 +263,7 @@ TEST_F(PageViewTest, TheFadeBlendsTheTwoPicturesHalfWay) {
   now = 0;
   view_.Navigate(page);
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 3; }));
-  EXPECT_EQ(view_.LastTransitionKind(), 14);
+  EXPECT_EQ(view_.Transitions().LastKind(), 14);
 }
 
 TEST_F(PageViewTest, BlurFillShowsThePictureDarkenedAroundIt) {
@@ -287,7 +288,7 @@ TEST_F(PageViewTest, BlurFillShowsThePictureDarkenedAroundIt) {
 
 TEST_F(PageViewTest, TheCaptionShowsOnceTheTransitionHasEnded) {
   qint64 now = 0;
-  view_.SetTransitionClock([&now] { return now; });
+  view_.Transitions().SetClock([&now] { return now; });
   const auto captionPixels = [this] {
     const QImage screen = Screen();
     int light = 0;
@@ -384,14 +385,46 @@ TEST_F(PageViewTest, AnimatedPicturesPlayUntilTheirPageIsReplaced) {
   EXPECT_EQ(Screen().pixel(70, 50), kGreen);
 }
 
+// The same two frames without the loop extension: played once.
+std::string OnceGif() {
+  std::string bytes = TwoFrameGif();
+  const std::string loop = std::string("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  bytes.erase(bytes.find(loop), loop.size());
+  return bytes;
+}
+
+TEST_F(PageViewTest, AnAnimationPlayedOutRestsOnItsLastFrameAndSaysSo) {
+  int ends = 0;
+  QObject::connect(&view_, &PageView::ContentEnded, [&] { ++ends; });
+  const std::string gif = Path("once.gif");
+  WriteFile(gif, OnceGif());
+  view_.Navigate(Page("a.htm", gif));
+  ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);
+}
+
+TEST_F(PageViewTest, AnAnimationWhosePageComesBackGoesOnWhereItStopped) {
+  const std::string gif = Path("anim.gif");
+  WriteFile(gif, TwoFrameGif());
+  const std::string animated = Page("a.htm", gif);
+  const std::string still = Page("b.htm", Picture("b.bmp", kGreen, kGreen));
+  view_.Navigate(animated);
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kBlue; }));
+  view_.Navigate(still);
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kGreen; }));
+  view_.Navigate(animated);
+  EXPECT_EQ(shown_, 3);
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);  // not its first frame again
+}
+
 // While a transition brings an animated picture in, what it has revealed
 // plays the frames: not the frame it had when it was revealed.
 TEST_F(PageViewTest, AnimationsPlayInWhatATransitionHasRevealed) {
   view_.Navigate(Page("a.htm", Picture("a.bmp", kGreen, kGreen)));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   // Half way through, held there.
-  view_.SetTransitionKind(0);
-  view_.SetTransitionClock([] { return qint64{1000}; });
+  view_.Transitions().SetKind(0);
+  view_.Transitions().SetClock([] { return qint64{1000}; });
   const std::string gif = Path("anim.gif");
   WriteFile(gif, TwoFrameGif());
   view_.Navigate(Page("b.htm", gif, true));

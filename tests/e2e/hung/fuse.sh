@@ -39,3 +39,17 @@ escape_takes_away() {
   took=$(seconds_between "$pressed" "$(now)")
   within 0 "$took" 2 || fail "Escape took $took s to take the $1 away"
 }
+
+# escape_ends_program WHAT: Escape ends the program within 2 s, its window
+# (WHAT, in the messages) gone with it, however long the share stays silent.
+escape_ends_program() {
+  local pressed took status=0
+  pressed=$(now)
+  key Escape
+  wait_for 10 eval '! running' || fail "Escape did not end the program on the $1"
+  took=$(seconds_between "$pressed" "$(now)")
+  wait "$kalivue_pid" 2>/dev/null || status=$?
+  kalivue_pid=
+  within 0 "$took" 2 || fail "Escape took $took s to end the program on the $1"
+  [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/kalivue.log")"
+}
