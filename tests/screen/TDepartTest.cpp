@@ -202,7 +202,7 @@ TEST_F(ShowScreen, EachDelayItemSetsTheIntervalItsCaptionPromisesItsMarkAndResta
   clock_.Advance(100);
   for (const DelayItem& c : kDelayItems) {
     const QAction& item = *(depart_->Pop().*c.item);
-    EXPECT_EQ(item.text(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(item.text().toStdString(), c.caption);
     const int interval = PromisedInterval(item);
     clock_.Advance(1000);  // part of the way into the running countdown
     const int before = Index();
