@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -80,6 +83,11 @@ namespace {
 
 // Without the application object, which needs a display, Qt's parser knows
 // neither the program's name nor Qt's options: both are filled in here.
+QString BadValue(const ShowChoice& choice, const QString& value) {
+  const QString message = QString::fromUtf8(choice.badValue);
+  return message.contains(QLatin1String("%1")) ? message.arg(value) : message;
+}
+
 QString HelpText(const QCommandLineParser& parser, bool withQtOptions) {
   QString text = parser.helpText();
   text.replace(QStringLiteral("<executable_name>"), QStringLiteral("kalivue"));
@@ -114,27 +122,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     parser.addOption(option);
   }
 
-  const QCommandLineOption subfolders(QStringLiteral("subfolders"),
-                                      QStringLiteral("Show the pictures of every subfolder too."));
-  const QCommandLineOption shuffle(QStringLiteral("shuffle"),
-                                   QStringLiteral("Show the pictures in a random order, each once per round."));
-  const QCommandLineOption unattended(
-      QStringLiteral("unattended"),
-      QStringLiteral("Never stop on a message: write it to standard error and show it for a moment."));
-  const QCommandLineOption screen(QStringLiteral("screen"),
-                                  QStringLiteral("The screen to show on, by name or by number from 1."),
-                                  QStringLiteral("NAME|NUMBER"));
-  const QCommandLineOption listScreens(QStringLiteral("list-screens"), QStringLiteral("List the screens and exit."));
-  const QCommandLineOption transition(QStringLiteral("transition"),
-                                      QStringLiteral("How pictures come in: random, fade, none, or a reveal 0 to 22."),
-                                      QStringLiteral("random|fade|none|0..22"));
-  const QCommandLineOption fill(QStringLiteral("fill"),
-                                QStringLiteral("Around a picture that does not fill the screen: black, or the picture "
-                                               "itself blurred."),
-                                QStringLiteral("black|blur"));
-  const QCommandLineOption caption(QStringLiteral("caption"),
-                                   QStringLiteral("Show the date each photo was taken under it."));
-  parser.addOptions({subfolders, shuffle, unattended, screen, listScreens, transition, fill, caption});
+  // The choices the command line offers, in the table's order.
+  std::vector<std::pair<const ShowChoice*, QCommandLineOption>> choices;
+  std::optional<QCommandLineOption> listing;
+  for (const ShowChoice& choice : ShowChoices()) {
+    if (!choice.option) continue;
+    const QCommandLineOption option(QString::fromLatin1(choice.option), QString::fromUtf8(choice.help),
+                                    QString::fromLatin1(choice.valueSyntax));
+    parser.addOption(option);
+    choices.emplace_back(&choice, option);
+    if (choice.listOption) {
+      listing.emplace(QString::fromLatin1(choice.listOption), QString::fromUtf8(choice.listHelp));
+      parser.addOption(*listing);
+    }
+  }
 
   QStringList arguments{QStringLiteral("kalivue")};
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -158,40 +159,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.path = RawArgument(positional.first(), argc, argv);
   }
   line.platformGiven = parser.isSet(QStringLiteral("platform"));
-  if (parser.isSet(subfolders)) line.subfolders = true;
-  if (parser.isSet(shuffle)) line.shuffle = true;
-  if (parser.isSet(unattended)) line.unattended = true;
-  if (parser.isSet(caption)) line.caption = true;
-  if (parser.isSet(screen)) {
-    const QString name = parser.value(screen);
-    if (name.isEmpty()) return Failed(QStringLiteral("the screen name is empty"));
-    line.screen = name.toStdString();
+  for (const auto& [choice, option] : choices) {
+    if (!parser.isSet(option)) continue;
+    const QString value = choice->valueSyntax ? parser.value(option) : QString::fromStdString(OnValue(*choice));
+    // An empty value is a mistake: the option would have been left out.
+    ShowOptions scratch;
+    if (value.isEmpty() || !choice->parse(value.toStdString(), scratch)) return Failed(BadValue(*choice, value));
+    line.choices[static_cast<std::size_t>(choice->key)] = value.toStdString();
   }
-  if (parser.isSet(transition)) {
-    TransitionChoice choice;
-    if (!ParseTransition(parser.value(transition).toStdString(), choice))
-      return Failed(
-          QStringLiteral("unknown transition '%1': random, fade, none or 0 to 22").arg(parser.value(transition)));
-    line.transition = choice;
-  }
-  if (parser.isSet(fill)) {
-    BackgroundFill choice = BackgroundFill::Black;
-    if (!ParseFill(parser.value(fill).toStdString(), choice))
-      return Failed(QStringLiteral("unknown fill '%1': black or blur").arg(parser.value(fill)));
-    line.fill = choice;
-  }
-  if (parser.isSet(listScreens)) line.action = CommandLine::Action::ListScreens;
+  if (listing && parser.isSet(*listing)) line.action = CommandLine::Action::ListScreens;
   return line;
 }
 
 ShowOptions WithCommandLine(ShowOptions options, const CommandLine& line) {
-  if (line.subfolders) options.subfolders = *line.subfolders;
-  if (line.shuffle) options.shuffle = *line.shuffle;
-  if (line.unattended) options.unattended = *line.unattended;
-  if (line.caption) options.caption = *line.caption;
-  if (line.screen) options.screen = *line.screen;
-  if (line.transition) options.transition = *line.transition;
-  if (line.fill) options.fill = *line.fill;
+  for (const ShowChoice& choice : ShowChoices())
+    if (const std::optional<std::string>& value = line.Given(choice.key)) choice.parse(*value, options);
   return options;
 }
 

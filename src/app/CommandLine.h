@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
-#include "base/ShowOptions.h"
+#include "base/ShowChoices.h"
 
 namespace kalivue {
 
@@ -26,11 +28,11 @@ struct CommandLine {
   std::string picture;
   // Qt's -platform was given: a display may come from it, not the environment.
   bool platformGiven = false;
-  // The show's options given for this run; they win over the remembered ones.
-  std::optional<bool> subfolders, shuffle, unattended, caption;
-  std::optional<std::string> screen;  // a name or a number counted from 1
-  std::optional<TransitionChoice> transition;
-  std::optional<BackgroundFill> fill;
+  // The show's choices given for this run, spelt as their values are (a
+  // flag: its value when set); they win over the remembered ones. The
+  // screen may be a name or a number counted from 1.
+  std::array<std::optional<std::string>, kChoiceCount> choices;
+  const std::optional<std::string>& Given(ChoiceKey key) const { return choices[static_cast<std::size_t>(key)]; }
 };
 
 // `argv` as the program received it, Qt's own options included: those are

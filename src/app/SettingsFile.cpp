@@ -11,51 +11,22 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
-#include "show/DelayTable.h"
+#include "base/ShowChoices.h"
 
 namespace kalivue {
 namespace {
 
 const QString kGroup = QStringLiteral("show");
 
-// Reads one key, leaving `value` at its default when the key is absent and
-// noting the first key whose value cannot be taken.
-class KeyReader {
- public:
-  explicit KeyReader(QSettings& file) : file_(file) {}
-
-  void Flag(const char* key, bool& value) {
-    const QVariant stored = file_.value(QLatin1String(key));
-    if (!stored.isValid()) return;
-    const QString text = stored.toString().trimmed().toLower();
-    if (text == QLatin1String("true")) value = true;
-    else if (text == QLatin1String("false")) value = false;
-    else Reject(key, text);
-  }
-
-  void Text(const char* key, std::string& value) {
-    const QVariant stored = file_.value(QLatin1String(key));
-    if (stored.isValid()) value = stored.toString().toStdString();
-  }
-
-  // Anything `parse` refuses keeps the default.
-  template <typename Parse>
-  void Choice(const char* key, Parse parse) {
-    const QVariant stored = file_.value(QLatin1String(key));
-    if (stored.isValid() && !parse(stored.toString().trimmed())) Reject(key, stored.toString());
-  }
-
-  const std::string& Problem() const { return problem_; }
-
- private:
-  void Reject(const char* key, const QString& text) {
-    if (problem_.empty())
-      problem_ = QStringLiteral("'%1' is not a value for %2").arg(text, QLatin1String(key)).toStdString();
-  }
-
-  QSettings& file_;
-  std::string problem_;
-};
+// The value the file gives a choice, as its parse takes it: a hand-edited
+// file may have spaces around a word or a number, and a flag in capitals;
+// a name is taken as it stands.
+QString ValueText(const ShowChoice& choice, const QVariant& stored) {
+  const QString text = stored.toString();
+  if (choice.syntax == ValueSyntax::Name) return text;
+  if (choice.syntax == ValueSyntax::Flag) return text.trimmed().toLower();
+  return text.trimmed();
+}
 
 // Qt's INI reader takes almost anything; a file that is not short UTF-8 text
 // was not written by us nor by hand.
@@ -93,27 +64,15 @@ ShowOptions ReadSettings(const QString& path, std::string& warning) {
   }
   ShowOptions options;
   file.beginGroup(kGroup);
-  KeyReader read(file);
-  read.Choice("delay", [&](const QString& text) {
-    bool number = false;
-    const int interval = text.toInt(&number);
-    if (!number || !DelayItemFor(interval)) return false;
-    options.delayInterval = interval;
-    return true;
-  });
-  read.Flag("music", options.music);
-  read.Flag("fullScreen", options.fullScreen);
-  read.Flag("subfolders", options.subfolders);
-  read.Flag("shuffle", options.shuffle);
-  read.Flag("unattended", options.unattended);
-  read.Text("screen", options.screen);
-  read.Choice("transition",
-              [&](const QString& text) { return ParseTransition(text.toStdString(), options.transition); });
-  read.Choice("fill", [&](const QString& text) { return ParseFill(text.toStdString(), options.fill); });
-  read.Flag("caption", options.caption);
-  if (!read.Problem().empty()) {
-    warning =
-        QStringLiteral("%1: %2; the defaults are used").arg(path, QString::fromStdString(read.Problem())).toStdString();
+  for (const ShowChoice& choice : ShowChoices()) {
+    const QVariant stored = file.value(QLatin1String(choice.settingsKey));
+    if (!stored.isValid()) continue;  // a key left out keeps its default
+    const QString text = ValueText(choice, stored);
+    if (choice.parse(text.toStdString(), options)) continue;
+    const QString shown = choice.syntax == ValueSyntax::Flag ? text : stored.toString();
+    warning = QStringLiteral("%1: '%2' is not a value for %3; the defaults are used")
+                  .arg(path, shown, QLatin1String(choice.settingsKey))
+                  .toStdString();
     return defaults;
   }
   return options;
@@ -143,16 +102,8 @@ bool WriteSettings(const QString& path, const ShowOptions& options, std::string&
   {
     QSettings file(fresh.fileName(), QSettings::IniFormat);
     file.beginGroup(kGroup);
-    file.setValue(QStringLiteral("delay"), options.delayInterval);
-    file.setValue(QStringLiteral("music"), options.music);
-    file.setValue(QStringLiteral("fullScreen"), options.fullScreen);
-    file.setValue(QStringLiteral("subfolders"), options.subfolders);
-    file.setValue(QStringLiteral("shuffle"), options.shuffle);
-    file.setValue(QStringLiteral("unattended"), options.unattended);
-    file.setValue(QStringLiteral("screen"), QString::fromStdString(options.screen));
-    file.setValue(QStringLiteral("transition"), QString::fromStdString(TransitionText(options.transition)));
-    file.setValue(QStringLiteral("fill"), QString::fromStdString(FillText(options.fill)));
-    file.setValue(QStringLiteral("caption"), options.caption);
+    for (const ShowChoice& choice : ShowChoices())
+      file.setValue(QLatin1String(choice.settingsKey), QString::fromStdString(choice.print(options)));
     file.endGroup();
     file.sync();
     if (file.status() != QSettings::NoError) {

@@ -155,10 +155,10 @@ int main(int argc, char** argv) {
 
   RememberedOptions remembered;
   kalivue::ShowOptions options = kalivue::WithCommandLine(remembered.Options(), line);
-  if (line.screen) {
-    const std::optional<QString> named = kalivue::ScreenNamed(screens, QString::fromStdString(*line.screen));
+  if (const std::optional<std::string>& screen = line.Given(kalivue::ChoiceKey::screen)) {
+    const std::optional<QString> named = kalivue::ScreenNamed(screens, QString::fromStdString(*screen));
     if (!named) {
-      std::fprintf(stderr, "kalivue: there is no screen '%s'; the screens are: %s\n", line.screen->c_str(),
+      std::fprintf(stderr, "kalivue: there is no screen '%s'; the screens are: %s\n", screen->c_str(),
                    kalivue::ScreenNames(screens).toLocal8Bit().constData());
       return kalivue::kUsageError;
     }
@@ -183,9 +183,9 @@ int main(int argc, char** argv) {
       [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); }, ShowPlaceAtStart());
   // Unattended, no box waits for a key: the text shows on the show screen
   // for a few seconds (and went to stderr, so to the journal).
-  kalivue::SetErrorReporter([&depart](const QString& text) {
-    if (depart.Options().unattended) depart.Notice(text);
-    else kalivue::ShowErrorBox(text, &depart);
+  depart.SetEffect(kalivue::ChoiceKey::unattended, [&depart](const kalivue::ShowOptions& chosen) {
+    if (chosen.unattended) kalivue::SetErrorReporter([&depart](const QString& text) { depart.Notice(text); });
+    else kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
   });
   std::unique_ptr<kalivue::Tcommandes> commandes;
   std::unique_ptr<kalivue::TFap> fap;

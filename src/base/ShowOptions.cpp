@@ -3,28 +3,9 @@
 
 #include <charconv>
 
+#include "base/Reveals.h"
+
 namespace kalivue {
-
-namespace {
-constexpr int kRevealCount = 23;
-}
-
-int TransitionCode(TransitionChoice choice) {
-  switch (choice.mode) {
-    case TransitionMode::Random: return -1;
-    case TransitionMode::Fade: return -2;
-    case TransitionMode::None: return -3;
-    case TransitionMode::Reveal: return choice.reveal;
-  }
-  return -1;
-}
-
-TransitionChoice TransitionFromCode(int code) {
-  if (code >= 0 && code < kRevealCount) return {TransitionMode::Reveal, code};
-  if (code == -2) return {TransitionMode::Fade, 0};
-  if (code == -3) return {TransitionMode::None, 0};
-  return {};
-}
 
 bool ParseTransition(const std::string& text, TransitionChoice& choice) {
   if (text == "random") {

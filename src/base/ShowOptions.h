@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "base/Delays.h"
+
 namespace kalivue {
 
 // How a picture comes in at an automatic change.
@@ -21,7 +23,7 @@ enum class BackgroundFill { Black, Blur };
 // The show's choices: those of the menu, remembered from run to run, and the
 // command line's. The defaults are the show as it always was.
 struct ShowOptions {
-  int delayInterval = 7000;  // one of the delay table's intervals
+  int delayInterval = kDefaultDelay;  // one of kDelays' intervals
   bool music = true;
   bool fullScreen = false;
   bool subfolders = false;
@@ -36,11 +38,6 @@ struct ShowOptions {
 
 // A menu choice, applied to the options in force and to those remembered.
 using OptionChange = std::function<void(ShowOptions&)>;
-
-// The transition choice as a number: -1 random, -2 fade, -3 none, 0..22 one
-// reveal. The menu keeps it in its items; the settings file spells it out.
-int TransitionCode(TransitionChoice choice);
-TransitionChoice TransitionFromCode(int code);
 
 // "random", "fade", "none" or "0".."22"; anything else gives nothing.
 bool ParseTransition(const std::string& text, TransitionChoice& choice);

@@ -11,40 +11,12 @@ namespace kalivue {
 
 namespace {
 
-// The reveals by number, as the menu names them.
-constexpr const char* kRevealNames[] = {
-    "Carré rentrant",
-    "Carré sortant",
-    "Cercle rentrant",
-    "Cercle sortant",
-    "Balayage vers le haut",
-    "Balayage vers le bas",
-    "Balayage vers la droite",
-    "Balayage vers la gauche",
-    "Stores verticaux",
-    "Stores horizontaux",
-    "Damier horizontal",
-    "Damier vertical",
-    "Dissolution aléatoire",
-    "Ouverture verticale rentrante",
-    "Ouverture verticale sortante",
-    "Ouverture horizontale rentrante",
-    "Ouverture horizontale sortante",
-    "Bandes vers le bas à gauche",
-    "Bandes vers le haut à gauche",
-    "Bandes vers le bas à droite",
-    "Bandes vers le haut à droite",
-    "Barres aléatoires horizontales",
-    "Barres aléatoires verticales",
-};
+QString Caption(const char* caption) { return QString::fromUtf8(caption); }
+QString Caption(const std::string& caption) { return QString::fromStdString(caption); }
 
 }  // namespace
 
-ShowMenu::ShowMenu(QWidget* parent)
-    : QMenu(parent),
-      radioGroup_(new QActionGroup(this)),
-      transitionGroup_(new QActionGroup(this)),
-      screenGroup_(new QActionGroup(this)) {
+ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGroup(this)) {
   // Exclusive-optional draws radio bullets yet lets every item be unmarked.
   radioGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   auto radio = [this](const QString& caption) {
@@ -53,55 +25,72 @@ ShowMenu::ShowMenu(QWidget* parent)
     radioGroup_->addAction(action);
     return action;
   };
-  auto check = [this](const QString& caption) {
-    QAction* action = addAction(caption);
-    action->setCheckable(true);
-    return action;
-  };
   Chd = addAction(QStringLiteral("&Autre diaporama"));
-  d5s = radio(QStringLiteral("Délai &3 s"));
-  d10s = radio(QStringLiteral("Délai &5 s"));
-  d15s = radio(QStringLiteral("Délai 1&0 s"));
-  d20s = radio(QStringLiteral("Délai &15 s"));
+  d5s = radio(Caption(kDelays[0].caption));
+  d10s = radio(Caption(kDelays[1].caption));
+  d15s = radio(Caption(kDelays[2].caption));
+  d20s = radio(Caption(kDelays[3].caption));
+  static_assert(kDelays.size() == 4, "one delay item for each delay");
   dm = radio(QStringLiteral("&Mode manuel"));
-  Ambiancesonore1 = check(QStringLiteral("&Ambiance sonore"));
-  Zoomautomatique1 = check(QStringLiteral("&Plein écran"));
+  Ambiancesonore1 = CheckItem(Caption(Choice(ChoiceKey::music).caption));
+  Zoomautomatique1 = CheckItem(Caption(Choice(ChoiceKey::fullScreen).caption));
   Infos1 = addAction(QStringLiteral("&Infos"));
   Quitter = radio(QStringLiteral("&Quitter"));
   addSeparator();
-  Sousdossiers = check(QStringLiteral("&Sous-dossiers"));
-  Ordrealeatoire = check(QStringLiteral("Ordre a&léatoire"));
-  Sanssurveillance = check(QStringLiteral("Sa&ns surveillance"));
-  Ecran = Level(QStringLiteral("É&cran"), ecranEntry_);
-  Transitions = Level(QStringLiteral("&Transitions"), transitionsEntry_);
-  auto transition = [this](const QString& caption, TransitionChoice choice) {
-    QAction* action = Transitions->addAction(caption);
-    action->setCheckable(true);
-    action->setData(TransitionCode(choice));
-    transitionGroup_->addAction(action);
-  };
-  transition(QStringLiteral("Aléatoires"), {TransitionMode::Random, 0});
-  transition(QStringLiteral("Fondu enchaîné"), {TransitionMode::Fade, 0});
-  transition(QStringLiteral("Aucune"), {TransitionMode::None, 0});
-  Transitions->addSeparator();
-  for (int number = 0; number < static_cast<int>(std::size(kRevealNames)); ++number)
-    transition(QString::fromUtf8(kRevealNames[number]), {TransitionMode::Reveal, number});
-  Fondflou = check(QStringLiteral("Fond &flou"));
-  Legende = check(QStringLiteral("Lé&gende"));
+  for (const ShowChoice& choice : ShowChoices())
+    if (!choice.seed) AddChoice(choice);
   ShowOptionMarks(ShowOptions{});
-  marks_[static_cast<int>(RadioItem::d10s)] = true;
+  marks_[static_cast<int>(kDefaultDelayItem)] = true;
   ShowMarks();
   // A click toggles a checkable radio item before anything else sees it;
   // put the marks back so only the handlers decide them.
   connect(radioGroup_, &QActionGroup::triggered, this, [this] { ShowMarks(); });
-  // The two check items flip only through their handlers, which would
-  // otherwise see the mark already flipped by the click.
-  for (QAction* item :
-       {Ambiancesonore1, Zoomautomatique1, Sousdossiers, Ordrealeatoire, Sanssurveillance, Fondflou, Legende})
-    connect(item, &QAction::triggered, this, [item](bool checked) {
-      const QSignalBlocker quiet(item);
-      item->setChecked(!checked);
-    });
+}
+
+QAction* ShowMenu::CheckItem(const QString& caption) {
+  QAction* item = addAction(caption);
+  item->setCheckable(true);
+  // A check item flips only through its handler, which would otherwise see
+  // the mark already flipped by the click.
+  connect(item, &QAction::triggered, this, [item](bool checked) {
+    const QSignalBlocker quiet(item);
+    item->setChecked(!checked);
+  });
+  return item;
+}
+
+void ShowMenu::AddChoice(const ShowChoice& choice) {
+  const std::size_t index = Index(choice.key);
+  const QString caption = Caption(choice.caption);
+  if (choice.menu == MenuKind::Check) {
+    entries_[index] = CheckItem(caption);
+    return;
+  }
+  if (WindowsPlaceThemselves()) {
+    levels_[index] = addMenu(caption);
+    entries_[index] = levels_[index]->menuAction();
+  } else {
+    // Where the show holds its menus as parts of itself, a menu cannot open
+    // beside another (a compositor maps such a popup unseen): the entry
+    // opens the level below in the menu's place.
+    levels_[index] = new QMenu(caption, this);
+    entries_[index] = addAction(caption + QStringLiteral("\u2026"));
+  }
+  levelGroups_[index] = new QActionGroup(this);
+  FillLevel(choice.key, choice.values());
+}
+
+void ShowMenu::FillLevel(ChoiceKey key, const std::vector<ChoiceValue>& values) {
+  QMenu* level = levels_[Index(key)];
+  // Deletes the old items, which leave their group as they go.
+  level->clear();
+  for (const ChoiceValue& value : values) {
+    if (value.apart) level->addSeparator();
+    QAction* item = level->addAction(Caption(value.caption));
+    item->setCheckable(true);
+    item->setData(QString::fromStdString(value.text));
+    levelGroups_[Index(key)]->addAction(item);
+  }
 }
 
 QAction* ShowMenu::RadioAction(RadioItem item) const {
@@ -134,51 +123,49 @@ void ShowMenu::ShowMarks() {
 }
 
 void ShowMenu::ShowOptionMarks(const ShowOptions& options) {
-  Sousdossiers->setChecked(options.subfolders);
-  Ordrealeatoire->setChecked(options.shuffle);
-  Sanssurveillance->setChecked(options.unattended);
-  Fondflou->setChecked(options.fill == BackgroundFill::Blur);
-  Legende->setChecked(options.caption);
-  const int code = TransitionCode(options.transition);
-  for (QAction* item : transitionGroup_->actions()) item->setChecked(item->data().toInt() == code);
-}
-
-std::optional<TransitionChoice> ShowMenu::TransitionPicked(const QAction* picked) const {
-  if (!picked || picked->actionGroup() != transitionGroup_) return std::nullopt;
-  return TransitionFromCode(picked->data().toInt());
-}
-
-void ShowMenu::ListScreens(const ScreenList& screens, const QString& current) {
-  // Deletes the old items, which leave their group as they go.
-  Ecran->clear();
-  for (const ScreenInfo& screen : screens.screens) {
-    QAction* item = Ecran->addAction(ScreenLabel(screen));
-    item->setCheckable(true);
-    item->setChecked(screen.name == current);
-    item->setData(screen.name);
-    screenGroup_->addAction(item);
+  for (const ShowChoice& choice : ShowChoices()) {
+    if (choice.seed) continue;
+    const QString value = QString::fromStdString(choice.print(options));
+    const std::size_t index = Index(choice.key);
+    if (choice.menu == MenuKind::Check) {
+      entries_[index]->setChecked(value == QString::fromStdString(OnValue(choice)));
+      continue;
+    }
+    // A level filled as the menu opens is marked then.
+    if (choice.values().empty()) continue;
+    for (QAction* item : levelGroups_[index]->actions()) item->setChecked(item->data().toString() == value);
   }
 }
 
-std::optional<QString> ShowMenu::ScreenPicked(const QAction* picked) const {
-  if (!picked || picked->actionGroup() != screenGroup_) return std::nullopt;
-  return picked->data().toString();
+std::optional<ShowMenu::ChoicePick> ShowMenu::ChoicePicked(const QAction* picked) const {
+  if (!picked) return std::nullopt;
+  for (const ShowChoice& choice : ShowChoices()) {
+    const std::size_t index = Index(choice.key);
+    if (choice.seed) continue;
+    if (choice.menu == MenuKind::Check && picked == entries_[index]) {
+      const std::vector<ChoiceValue> values = choice.values();
+      return ChoicePick{choice.key, picked->isChecked() ? values.front().text : values.back().text};
+    }
+    if (levelGroups_[index] && picked->actionGroup() == levelGroups_[index])
+      return ChoicePick{choice.key, picked->data().toString().toStdString()};
+  }
+  return std::nullopt;
 }
 
-QMenu* ShowMenu::Level(const QString& caption, QAction*& entry) {
-  if (WindowsPlaceThemselves()) return addMenu(caption);
-  // Where the show holds its menus as parts of itself, a menu cannot open
-  // beside another (a compositor maps such a popup unseen): the entry opens
-  // the level below in the menu's place.
-  auto* level = new QMenu(caption, this);
-  entry = addAction(caption + QStringLiteral("\u2026"));
-  return level;
+void ShowMenu::ListScreens(const ScreenList& screens, const QString& current) {
+  std::vector<ChoiceValue> values;
+  for (const ScreenInfo& screen : screens.screens)
+    values.push_back({screen.name.toStdString(), ScreenLabel(screen).toStdString()});
+  FillLevel(ChoiceKey::screen, values);
+  for (QAction* item : levelGroups_[Index(ChoiceKey::screen)]->actions())
+    item->setChecked(item->data().toString() == current);
 }
 
 QAction* ShowMenu::Popup() {
   QAction* picked = ExecMenuOverShow(*this, parentWidget(), QPoint(0, 0));
-  for (const auto& [entry, level] : {std::pair{ecranEntry_, Ecran}, std::pair{transitionsEntry_, Transitions}}) {
-    if (!picked || picked != entry) continue;
+  for (std::size_t index = 0; index < kChoiceCount; ++index) {
+    QMenu* level = levels_[index];
+    if (!picked || !level || picked != entries_[index]) continue;
     if (level->isEmpty()) return nullptr;
     level->setActiveAction(level->actions().constFirst());
     return ExecMenuOverShow(*level, parentWidget(), QPoint(0, 0));

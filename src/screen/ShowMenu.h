@@ -2,13 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 
-#include "base/ShowOptions.h"
+#include "base/ShowChoices.h"
 #include "screen/ScreenChoice.h"
 #include "show/DelayTable.h"
 
@@ -16,7 +19,8 @@ namespace kalivue {
 
 // Pop: the show menu. Attached to no control; opened by F1 and the screen's
 // top-left corner. It owns the marks of the five radio items: Qt's own
-// toggling on a click is undone, so only the handlers move a mark.
+// toggling on a click is undone, so only the handlers move a mark. Its
+// entries and their captions come from the table of the show's choices.
 class ShowMenu final : public QMenu, public DelayMarks {
  public:
   explicit ShowMenu(QWidget* parent = nullptr);
@@ -38,36 +42,38 @@ class ShowMenu final : public QMenu, public DelayMarks {
   QAction* Zoomautomatique1;
   QAction* Infos1;
   QAction* Quitter;
-  // Beyond the first menu, below its items.
-  QAction* Sousdossiers;
-  QAction* Ordrealeatoire;
-  QAction* Sanssurveillance;
-  QMenu* Ecran;        // the screens, filled when the menu opens
-  QMenu* Transitions;  // radio items whose data() is a transition code
-  QAction* Fondflou;
-  QAction* Legende;
 
-  // The marks of the items beyond the first menu, from the options in force.
+  // Below them, an entry for each of the table's other choices: the check
+  // item of the choice, or the entry that opens its level of values.
+  QAction* Entry(ChoiceKey key) const { return entries_[Index(key)]; }
+  // The level of a choice that has one (null for the others).
+  QMenu* Level(ChoiceKey key) const { return levels_[Index(key)]; }
+
+  // The marks of those entries and levels, from the options in force.
   void ShowOptionMarks(const ShowOptions& options);
-  // The transition item picked, if `picked` is one.
-  std::optional<TransitionChoice> TransitionPicked(const QAction* picked) const;
-  // Fills Ecran with `screens` by name and size, `current` marked.
+  // The choice an item picked makes, if it is one of those: its key and the
+  // value picked (for a check item, the value its mark did not show).
+  struct ChoicePick {
+    ChoiceKey key;
+    std::string value;
+  };
+  std::optional<ChoicePick> ChoicePicked(const QAction* picked) const;
+  // Fills the screen's level with `screens` by name and size, `current`
+  // marked.
   void ListScreens(const ScreenList& screens, const QString& current);
-  // The name of the screen picked, if `picked` is one of Ecran's items.
-  std::optional<QString> ScreenPicked(const QAction* picked) const;
 
  private:
+  static std::size_t Index(ChoiceKey key) { return static_cast<std::size_t>(key); }
   QAction* RadioAction(RadioItem item) const;
-  QMenu* Level(const QString& caption, QAction*& entry);
+  QAction* CheckItem(const QString& caption);
+  void AddChoice(const ShowChoice& choice);
+  void FillLevel(ChoiceKey key, const std::vector<ChoiceValue>& values);
   void ShowMarks();
 
   QActionGroup* radioGroup_;
-  QActionGroup* transitionGroup_;
-  // Where a menu cannot open beside another: the entries that open the
-  // levels below in the menu's place (null elsewhere).
-  QAction* ecranEntry_ = nullptr;
-  QAction* transitionsEntry_ = nullptr;
-  QActionGroup* screenGroup_;
+  std::array<QAction*, kChoiceCount> entries_{};
+  std::array<QMenu*, kChoiceCount> levels_{};
+  std::array<QActionGroup*, kChoiceCount> levelGroups_{};
   std::array<bool, 5> marks_{};
 };
 

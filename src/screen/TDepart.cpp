@@ -377,19 +377,21 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Zoomautomatique1) Zoomautomatique1Click();
   else if (picked == pop_->Infos1) Infos1Click();
   else if (picked == pop_->Quitter) QuitterClick();
-  else if (picked == pop_->Sousdossiers) SousdossiersClick();
-  else if (picked == pop_->Ordrealeatoire) OrdrealeatoireClick();
-  else if (picked == pop_->Sanssurveillance) SanssurveillanceClick();
-  else if (picked == pop_->Fondflou) FondflouClick();
-  else if (picked == pop_->Legende) LegendeClick();
-  else if (const auto choice = pop_->TransitionPicked(picked)) TransitionsClick(*choice);
-  else if (const auto screen = pop_->ScreenPicked(picked)) EcranClick(*screen);
+  else if (const auto pick = pop_->ChoicePicked(picked)) Pick(pick->key, pick->value);
 }
 
-void TDepart::EcranClick(const QString& screen) {
-  const std::string name = screen.toStdString();
-  Choose([name](ShowOptions& options) { options.screen = name; });
-  screen_.Choose(screen);
+bool TDepart::Pick(ChoiceKey key, const std::string& value) {
+  const ShowChoice& choice = Choice(key);
+  ShowOptions changed = options_;
+  if (choice.seed || !choice.parse(value, changed)) return false;
+  Choose([parse = choice.parse, value](ShowOptions& options) { parse(value, options); });
+  effects_.Apply(key, options_);
+  return true;
+}
+
+void TDepart::SetEffect(ChoiceKey key, ChoiceEffects::Effect effect) {
+  effects_.Set(key, std::move(effect));
+  effects_.Apply(key, options_);
 }
 
 void TDepart::Choose(const OptionChange& change) {
@@ -435,47 +437,20 @@ void TDepart::Zoomautomatique1Click() {
   Choose([on](ShowOptions& options) { options.fullScreen = on; });
 }
 
-void TDepart::Toggle(bool ShowOptions::*option, void (TDepart::*apply)()) {
-  const bool on = !(options_.*option);
-  Choose([option, on](ShowOptions& options) { options.*option = on; });
-  (this->*apply)();
-}
-
-void TDepart::SousdossiersClick() { Toggle(&ShowOptions::subfolders, &TDepart::ApplySubfolders); }
-
-void TDepart::OrdrealeatoireClick() { Toggle(&ShowOptions::shuffle, &TDepart::ApplyShuffle); }
-
-void TDepart::SanssurveillanceClick() { Toggle(&ShowOptions::unattended, &TDepart::ApplyUnattended); }
-
-void TDepart::FondflouClick() {
-  const BackgroundFill fill = options_.fill == BackgroundFill::Blur ? BackgroundFill::Black : BackgroundFill::Blur;
-  Choose([fill](ShowOptions& options) { options.fill = fill; });
-  ApplyFill();
-}
-
-void TDepart::LegendeClick() { Toggle(&ShowOptions::caption, &TDepart::ApplyCaption); }
-
-void TDepart::TransitionsClick(TransitionChoice choice) {
-  Choose([choice](ShowOptions& options) { options.transition = choice; });
-  ApplyTransition();
-}
-
 void TDepart::ApplyOptions() {
-  ApplySubfolders();
-  ApplyShuffle();
-  ApplyUnattended();
-  ApplyTransition();
-  ApplyFill();
-  ApplyCaption();
+  effects_.Set(ChoiceKey::subfolders, [this](const ShowOptions& options) { fl_.SetRecursive(options.subfolders); });
+  effects_.Set(ChoiceKey::shuffle, [this](const ShowOptions& options) { ShuffleOn(options.shuffle); });
+  // At the start the show is on that screen already: choosing it again moves nothing.
+  effects_.Set(ChoiceKey::screen,
+               [this](const ShowOptions& options) { screen_.Choose(QString::fromStdString(options.screen)); });
+  effects_.Set(ChoiceKey::transition,
+               [this](const ShowOptions& options) { writer_->SetTransition(options.transition); });
+  effects_.Set(ChoiceKey::fill,
+               [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
+  effects_.Set(ChoiceKey::caption, [this](const ShowOptions& options) { ApplyCaption(options.caption); });
+  effects_.ApplyAll(options_);
 }
 
-void TDepart::ApplySubfolders() { fl_.SetRecursive(options_.subfolders); }
-
-void TDepart::ApplyShuffle() { ShuffleOn(options_.shuffle); }
-
-// Read by the error reporter at each failure; a notice on screen stays its
-// few seconds.
-void TDepart::ApplyUnattended() {}
 void TDepart::TogglePause() {
   const bool was = pace_.Paused();
   const bool now = pace_.TogglePause();
@@ -494,13 +469,9 @@ void TDepart::ShowingPicture() {
   mpris_->SetPaused(pace_.Paused());
 }
 
-void TDepart::ApplyTransition() { writer_->SetTransition(options_.transition); }
-
-void TDepart::ApplyFill() { wb_->SetBlurFill(options_.fill == BackgroundFill::Blur); }
-
-void TDepart::ApplyCaption() {
-  wb_->ShowCaptions(options_.caption);
-  if (!options_.caption) {
+void TDepart::ApplyCaption(bool on) {
+  wb_->ShowCaptions(on);
+  if (!on) {
     writer_->SetCaption(nullptr);
     return;
   }

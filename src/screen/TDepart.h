@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "base/Handoff.h"
+#include "base/ShowChoices.h"
 #include "base/ShowOptions.h"
 #include "music/MediaPlayer.h"
 #include "music/Music.h"
@@ -100,6 +101,14 @@ class TDepart final : public QWidget {
 
   // A choice of the menu: applied to the options in force, and remembered.
   void Choose(const OptionChange& change);
+  // One of the choices below the seed's menu set to `value`, as the menu
+  // sets it: remembered, marked and put into effect. False, changing
+  // nothing, for a value the choice does not have.
+  bool Pick(ChoiceKey key, const std::string& value);
+  // What puts the choice `key` into effect from now on, in place of the
+  // show screen's own; it is put into effect at once with the options in
+  // force.
+  void SetEffect(ChoiceKey key, ChoiceEffects::Effect effect);
 
  public slots:
   void ChdClick();
@@ -112,14 +121,6 @@ class TDepart final : public QWidget {
   void Zoomautomatique1Click();
   void Infos1Click();
   void QuitterClick();
-  void SousdossiersClick();
-  void OrdrealeatoireClick();
-  void SanssurveillanceClick();
-  void FondflouClick();
-  void LegendeClick();
-  void TransitionsClick(TransitionChoice choice);
-  // A screen picked in Ecran: the show moves there, and starts there next time.
-  void EcranClick(const QString& screen);
   // Space, and a remote's play and pause: the automatic show paused or
   // going on again.
   void TogglePause();
@@ -153,23 +154,18 @@ class TDepart final : public QWidget {
   void FollowScreen(const ScreenInfo& screen);
   void PlacePieces();
 
-  // What each option beyond the first menu does to the running show: called
-  // once at the start with the options in force, then at each choice.
-  // A check item of the options: `option` flipped, remembered, applied.
-  void Toggle(bool ShowOptions::*option, void (TDepart::*apply)());
+  // What each choice beyond the first menu does to the running show: put
+  // into effect once at the start with the options in force, then at each
+  // choice.
   void ApplyOptions();
-  void ApplySubfolders();
-  void ApplyShuffle();
-  void ApplyUnattended();
-  void ApplyTransition();
-  void ApplyFill();
-  void ApplyCaption();
+  void ApplyCaption(bool on);
   void ShuffleOn(bool on);
   void KeepCycle(bool resume);
   void SetPaused(bool paused);
   void ShowingPicture();
 
   ShowOptions options_;
+  ChoiceEffects effects_;
   std::function<void(const OptionChange&)> remember_;
   ShowPlace place_;
   ChosenScreen screen_;  // alone knows the show's screen

@@ -9,10 +9,4 @@ void MarkOnly(DelayMarks& marks, std::optional<RadioItem> item) {
   if (item) marks.SetMarked(*item, true);
 }
 
-std::optional<RadioItem> DelayItemFor(int interval) {
-  for (const DelayEntry& entry : kDelayTable)
-    if (entry.interval == interval) return entry.item;
-  return std::nullopt;
-}
-
 }  // namespace kalivue

@@ -18,11 +18,16 @@ class TimerBackend {
 
 std::unique_ptr<TimerBackend> MakeQtTimerBackend();
 
+// Timer1's interval in the form's design. Not a delay of the show: the show
+// sets its own interval before it first starts the timer.
+inline constexpr int kTimer1DesignInterval = 10000;
+
 // Timer1. Setting Interval or Enabled to a different value restarts the
 // countdown; the same value changes nothing; an interval of 0 gives no ticks.
 class ShowTimer {
  public:
-  explicit ShowTimer(std::unique_ptr<TimerBackend> backend = MakeQtTimerBackend(), int interval = 10000);
+  explicit ShowTimer(std::unique_ptr<TimerBackend> backend = MakeQtTimerBackend(),
+                     int interval = kTimer1DesignInterval);
 
   int Interval() const { return interval_; }
   bool Enabled() const { return enabled_; }

@@ -348,31 +348,43 @@ void BarsVertical(QSize size, double since, double progress, std::uint32_t seed,
   }
 }
 
+// How each reveal is drawn; its name is the one kReveals gives its number.
+constexpr TransitionKind Kind(int number, RevealFunction reveal, bool leavesOutEarlier) {
+  return {number, kReveals[static_cast<size_t>(number)].name, reveal, leavesOutEarlier};
+}
+
 constexpr std::array<TransitionKind, kTransitionKindCount> kKinds{{
-    {0, "box in", BoxIn, false},
-    {1, "box out", BoxOut, false},
-    {2, "circle in", CircleIn, false},
-    {3, "circle out", CircleOut, false},
-    {4, "wipe up", WipeUp, false},
-    {5, "wipe down", WipeDown, false},
-    {6, "wipe right", WipeRight, false},
-    {7, "wipe left", WipeLeft, false},
-    {8, "vertical blinds", BlindsVertical, false},
-    {9, "horizontal blinds", BlindsHorizontal, false},
-    {10, "checkerboard across", CheckerAcross, false},
-    {11, "checkerboard down", CheckerDown, false},
-    {12, "random dissolve", Dissolve, true},
-    {13, "split vertical in", SplitVerticalIn, false},
-    {14, "split vertical out", SplitVerticalOut, false},
-    {15, "split horizontal in", SplitHorizontalIn, false},
-    {16, "split horizontal out", SplitHorizontalOut, false},
-    {17, "strips left down", StripsLeftDown, false},
-    {18, "strips left up", StripsLeftUp, false},
-    {19, "strips right down", StripsRightDown, false},
-    {20, "strips right up", StripsRightUp, false},
-    {21, "random bars horizontal", BarsHorizontal, true},
-    {22, "random bars vertical", BarsVertical, true},
+    Kind(0, BoxIn, false),
+    Kind(1, BoxOut, false),
+    Kind(2, CircleIn, false),
+    Kind(3, CircleOut, false),
+    Kind(4, WipeUp, false),
+    Kind(5, WipeDown, false),
+    Kind(6, WipeRight, false),
+    Kind(7, WipeLeft, false),
+    Kind(8, BlindsVertical, false),
+    Kind(9, BlindsHorizontal, false),
+    Kind(10, CheckerAcross, false),
+    Kind(11, CheckerDown, false),
+    Kind(12, Dissolve, true),
+    Kind(13, SplitVerticalIn, false),
+    Kind(14, SplitVerticalOut, false),
+    Kind(15, SplitHorizontalIn, false),
+    Kind(16, SplitHorizontalOut, false),
+    Kind(17, StripsLeftDown, false),
+    Kind(18, StripsLeftUp, false),
+    Kind(19, StripsRightDown, false),
+    Kind(20, StripsRightUp, false),
+    Kind(21, BarsHorizontal, true),
+    Kind(22, BarsVertical, true),
 }};
+
+constexpr bool KindsInNumberOrder() {
+  for (size_t i = 0; i < kKinds.size(); ++i)
+    if (kKinds[i].number != static_cast<int>(i)) return false;
+  return true;
+}
+static_assert(KindsInNumberOrder(), "kKinds follows kReveals' numbers");
 
 void CopyWhole(const QImage& source, QImage& out) {
   if (out.size() != source.size() || out.format() != source.format()) {

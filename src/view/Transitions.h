@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "base/Reveals.h"
+
 namespace kalivue {
 
 // Where the new frame shows through: non-overlapping rectangles in the
@@ -29,7 +31,7 @@ struct TransitionKind {
   bool leavesOutEarlier;  // `reveal` leaves out what was revealed by `since`
 };
 
-inline constexpr int kTransitionKindCount = 23;
+inline constexpr int kTransitionKindCount = kRevealCount;
 inline constexpr int kTransitionDurationMs = 2000;
 // The cross-fade: not a reveal, every pixel changes at every frame. The
 // functions below treat it as a kind of its own beyond the 23.

@@ -50,6 +50,11 @@ TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
   ASSERT_TRUE(WriteSettings(path_, chosen, warning_)) << warning_;
   EXPECT_EQ(ReadSettings(path_, warning_), chosen);
   EXPECT_EQ(warning_, "");
+  // Keys and values spelt as they always were: files already written read
+  // the same.
+  EXPECT_EQ(Slurp(path_),
+            "[show]\ncaption=true\ndelay=17000\nfill=blur\nfullScreen=true\nmusic=false\nscreen=HDMI-1\n"
+            "shuffle=true\nsubfolders=true\ntransition=12\nunattended=true\n");
   for (TransitionChoice transition :
        {TransitionChoice{}, TransitionChoice{TransitionMode::Fade, 0}, TransitionChoice{TransitionMode::None, 0}}) {
     chosen.transition = transition;
@@ -75,10 +80,21 @@ TEST_F(SettingsFileTest, ADamagedFileGivesTheDefaultsAndOneLine) {
     EXPECT_NE(warning_, "") << text;
     EXPECT_EQ(warning_.find('\n'), std::string::npos) << warning_;
   }
-  // A file of other keys, or of one valid key, is no damage.
+  // A file of other keys, or of one valid key, is no damage; nor spaces
+  // around a word or a number, nor a flag in capitals. A name is taken as
+  // it stands, empty or not.
   Write("[show]\nshuffle=true\n[elsewhere]\nx=1\n");
   EXPECT_TRUE(ReadSettings(path_, warning_).shuffle);
   EXPECT_EQ(warning_, "");
+  Write("[show]\ndelay= 12000 \nfill= blur\ncaption=TRUE \nscreen=\n");
+  ShowOptions edited;
+  edited.delayInterval = 12000;
+  edited.fill = BackgroundFill::Blur;
+  edited.caption = true;
+  EXPECT_EQ(ReadSettings(path_, warning_), edited);
+  EXPECT_EQ(warning_, "");
+  Write("[show]\nscreen=\" HDMI-1\"\n");
+  EXPECT_EQ(ReadSettings(path_, warning_).screen, " HDMI-1");
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeReadGivesTheDefaults) {

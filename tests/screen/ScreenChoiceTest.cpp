@@ -148,10 +148,55 @@ TEST(ShowMenu, EcranListsTheScreensAfreshAtEachOpening) {
   ShowMenu menu(&show);
   menu.ListScreens(ScreenList{{kLaptop, kTv}, 0}, kTv.name);
   menu.ListScreens(ScreenList{{kLaptop}, 0}, kLaptop.name);
-  const QList<QAction*> items = menu.Ecran->actions();
+  const QList<QAction*> items = menu.Level(ChoiceKey::screen)->actions();
   ASSERT_EQ(items.size(), 1);
   EXPECT_TRUE(items.front()->isChecked());
-  EXPECT_EQ(menu.ScreenPicked(items.front()), kLaptop.name);
+  const std::optional<ShowMenu::ChoicePick> pick = menu.ChoicePicked(items.front());
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->key, ChoiceKey::screen);
+  EXPECT_EQ(pick->value, kLaptop.name.toStdString());
+}
+
+// Below the seed's items, the menu offers the other choices in the order of
+// their table, with their captions, and a pick names the value it makes.
+TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
+  QWidget show;
+  ShowMenu menu(&show);
+  QStringList below;
+  bool pastSeparator = false;
+  for (const QAction* item : menu.actions()) {
+    if (pastSeparator) below << item->text();
+    pastSeparator = pastSeparator || item->isSeparator();
+  }
+  // With levels in the menu's place (Wayland), their entries end in "…".
+  below.replaceInStrings(QStringLiteral("\u2026"), QString());
+  EXPECT_EQ(below,
+            QStringList({QStringLiteral("&Sous-dossiers"), QStringLiteral("Ordre a&léatoire"),
+                         QStringLiteral("Sa&ns surveillance"), QStringLiteral("É&cran"), QStringLiteral("&Transitions"),
+                         QStringLiteral("Fond &flou"), QStringLiteral("Lé&gende")}));
+
+  ShowOptions options;
+  options.fill = BackgroundFill::Blur;
+  menu.ShowOptionMarks(options);
+  const auto picked = [&](const QAction* item) {
+    const std::optional<ShowMenu::ChoicePick> pick = menu.ChoicePicked(item);
+    return pick ? std::string(Choice(pick->key).name) + "=" + pick->value : std::string("none");
+  };
+  EXPECT_EQ(picked(menu.Entry(ChoiceKey::fill)), "fill=black");  // marked: the pick unmarks it
+  EXPECT_EQ(picked(menu.Entry(ChoiceKey::shuffle)), "shuffle=true");
+  EXPECT_EQ(picked(menu.Quitter), "none");
+  QStringList transitions;
+  for (const QAction* item : menu.Level(ChoiceKey::transition)->actions()) {
+    if (item->isSeparator()) continue;
+    transitions << item->text();
+    EXPECT_EQ(item->isChecked(), item == menu.Level(ChoiceKey::transition)->actions().constFirst());
+  }
+  ASSERT_EQ(transitions.size(), 26);
+  EXPECT_EQ(transitions.mid(0, 4), QStringList({QStringLiteral("Aléatoires"), QStringLiteral("Fondu enchaîné"),
+                                                QStringLiteral("Aucune"), QStringLiteral("Carré rentrant")}));
+  EXPECT_EQ(transitions.back(), QStringLiteral("Barres aléatoires verticales"));
+  const QAction* reveal = menu.Level(ChoiceKey::transition)->actions().at(4);
+  EXPECT_EQ(picked(reveal), "transition=0");
 }
 
 }  // namespace

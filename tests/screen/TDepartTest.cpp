@@ -31,6 +31,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The four delay items as the menu shows them.
+struct DelayItem {
+  void (TDepart::*click)();
+  QAction* ShowMenu::*item;
+  RadioItem mark;
+  const char* caption;
+};
+const DelayItem kDelayItems[] = {{&TDepart::d5sClick, &ShowMenu::d5s, RadioItem::d5s, "Délai &3 s"},
+                                 {&TDepart::d10sClick, &ShowMenu::d10s, RadioItem::d10s, "Délai &5 s"},
+                                 {&TDepart::d15sClick, &ShowMenu::d15s, RadioItem::d15s, "Délai 1&0 s"},
+                                 {&TDepart::d20sClick, &ShowMenu::d20s, RadioItem::d20s, "Délai &15 s"}};
+
+// A delay item waits two seconds more than its caption says: the reveal
+// takes two.
+int PromisedInterval(const QAction& item) {
+  const QString seconds = item.text().remove(QLatin1Char('&')).section(QLatin1Char(' '), 1, 1);
+  return (seconds.toInt() + 2) * 1000;
+}
+
 class ShowScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -178,28 +197,22 @@ TEST_F(ShowScreen, TheBarAndTheAboutBoxAreMadeWhenFirstNeededWithTheMusicStateSe
   EXPECT_EQ(formsMade_, 1);
 }
 
-TEST_F(ShowScreen, EachDelayItemSetsItsIntervalItsMarkAndRestartsTheCountdown) {
-  struct Case {
-    void (TDepart::*handler)();
-    int interval;
-    RadioItem item;
-  };
-  const Case cases[] = {{&TDepart::d5sClick, 5000, RadioItem::d5s},
-                        {&TDepart::d10sClick, 7000, RadioItem::d10s},
-                        {&TDepart::d15sClick, 12000, RadioItem::d15s},
-                        {&TDepart::d20sClick, 17000, RadioItem::d20s}};
+TEST_F(ShowScreen, EachDelayItemSetsTheIntervalItsCaptionPromisesItsMarkAndRestartsTheCountdown) {
   Start(3);
   clock_.Advance(100);
-  for (const Case& c : cases) {
+  for (const DelayItem& c : kDelayItems) {
+    const QAction& item = *(depart_->Pop().*c.item);
+    EXPECT_EQ(item.text().toStdString(), c.caption);
+    const int interval = PromisedInterval(item);
     clock_.Advance(1000);  // part of the way into the running countdown
     const int before = Index();
-    (depart_.get()->*c.handler)();
-    EXPECT_EQ(depart_->Timer1().Interval(), c.interval);
-    EXPECT_TRUE(OnlyMarked(c.item));
-    clock_.Advance(c.interval - 1);
-    EXPECT_EQ(Index(), before) << c.interval;
+    (depart_.get()->*c.click)();
+    EXPECT_EQ(depart_->Timer1().Interval(), interval) << c.caption;
+    EXPECT_TRUE(OnlyMarked(c.mark));
+    clock_.Advance(interval - 1);
+    EXPECT_EQ(Index(), before) << c.caption;
     clock_.Advance(1);
-    EXPECT_EQ(Index(), (before + 1) % 3) << c.interval;
+    EXPECT_EQ(Index(), (before + 1) % 3) << c.caption;
   }
 }
 
@@ -225,29 +238,21 @@ TEST_F(ShowScreen, ManualModeIsRefusedWithoutPictures) {
 }
 
 TEST_F(ShowScreen, ClosingTheBarPutsBackTheDelayInForce) {
-  struct Case {
-    void (TDepart::*handler)();
-    int interval;
-    std::optional<RadioItem> item;
-  };
-  const Case cases[] = {{&TDepart::d5sClick, 5000, RadioItem::d5s},
-                        {&TDepart::d10sClick, 7000, RadioItem::d10s},
-                        {&TDepart::d15sClick, 12000, RadioItem::d15s},
-                        {&TDepart::d20sClick, 17000, RadioItem::d20s}};
   Start(3);
   clock_.Advance(100);
-  for (const Case& c : cases) {
-    (depart_.get()->*c.handler)();
+  for (const DelayItem& c : kDelayItems) {
+    const int interval = PromisedInterval(*(depart_->Pop().*c.item));
+    (depart_.get()->*c.click)();
     InManualMode([&] {
       EXPECT_EQ(depart_->Timer1().Interval(), 600000);
       EXPECT_TRUE(OnlyMarked(RadioItem::dm));
       bar_->AutoClick();
     });
     EXPECT_FALSE(bar_->isVisible());
-    EXPECT_EQ(depart_->Timer1().Interval(), c.interval);
-    EXPECT_TRUE(OnlyMarked(c.item));
+    EXPECT_EQ(depart_->Timer1().Interval(), interval) << c.caption;
+    EXPECT_TRUE(OnlyMarked(c.mark));
     const int before = Index();
-    clock_.Advance(c.interval);  // a full delay after the close
+    clock_.Advance(interval);  // a full delay after the close
     EXPECT_EQ(Index(), (before + 1) % 3);
   }
 }
@@ -291,12 +296,12 @@ TEST_F(ShowScreen, RememberedChoicesAreInForceFromTheStart) {
   EXPECT_EQ(depart_->Pace().AutoDelay(), 12000);
   const ShowMenu& pop = depart_->Pop();
   EXPECT_TRUE(pop.Zoomautomatique1->isChecked());
-  EXPECT_TRUE(pop.Ordrealeatoire->isChecked());
-  EXPECT_TRUE(pop.Legende->isChecked());
-  EXPECT_FALSE(pop.Sousdossiers->isChecked());
-  EXPECT_FALSE(pop.Fondflou->isChecked());
-  for (const QAction* item : pop.Transitions->actions())
-    EXPECT_EQ(item->isChecked(), item->data() == QVariant(4)) << item->text().toStdString();
+  EXPECT_TRUE(pop.Entry(ChoiceKey::shuffle)->isChecked());
+  EXPECT_TRUE(pop.Entry(ChoiceKey::caption)->isChecked());
+  EXPECT_FALSE(pop.Entry(ChoiceKey::subfolders)->isChecked());
+  EXPECT_FALSE(pop.Entry(ChoiceKey::fill)->isChecked());
+  for (const QAction* item : pop.Level(ChoiceKey::transition)->actions())
+    EXPECT_EQ(item->isChecked(), item->data().toString() == QStringLiteral("4")) << item->text().toStdString();
   clock_.Advance(100);
   EXPECT_EQ(depart_->Timer1().Interval(), 12000);
   EXPECT_EQ(rememberings_, 0);  // starting changes nothing that is kept
@@ -316,8 +321,8 @@ TEST_F(ShowScreen, TransitionAndCaptionChoicesReachThePagesAndSpacePauses) {
   EXPECT_NE(page().find("content=\"blendTrans(Duration=2)\""), std::string::npos);
   EXPECT_NE(page().find("<div id=\"Legende\">"), std::string::npos);
 
-  depart_->TransitionsClick({TransitionMode::None, 0});
-  depart_->LegendeClick();
+  depart_->Pick(ChoiceKey::transition, "none");
+  depart_->Pick(ChoiceKey::caption, "false");
   clock_.Advance(7000);
   ASSERT_EQ(Index(), 1);
   EXPECT_EQ(page().find("Page-Enter"), std::string::npos);
@@ -337,12 +342,10 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
   Start(2);
   depart_->d20sClick();
   depart_->Zoomautomatique1Click();
-  depart_->SousdossiersClick();
-  depart_->OrdrealeatoireClick();
-  depart_->SanssurveillanceClick();
-  depart_->FondflouClick();
-  depart_->LegendeClick();
-  depart_->TransitionsClick({TransitionMode::Fade, 0});
+  for (ChoiceKey key :
+       {ChoiceKey::subfolders, ChoiceKey::shuffle, ChoiceKey::unattended, ChoiceKey::fill, ChoiceKey::caption})
+    EXPECT_TRUE(depart_->Pick(key, OnValue(Choice(key))));
+  EXPECT_TRUE(depart_->Pick(ChoiceKey::transition, "fade"));
   ShowOptions expected;
   expected.delayInterval = 17000;
   expected.fullScreen = expected.subfolders = expected.shuffle = expected.unattended = expected.caption = true;
@@ -350,10 +353,15 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
   expected.fill = BackgroundFill::Blur;
   EXPECT_EQ(remembered_, expected);
   EXPECT_EQ(depart_->Options(), expected);
-  EXPECT_TRUE(depart_->Pop().Sanssurveillance->isChecked());
-  depart_->SanssurveillanceClick();
+  EXPECT_TRUE(depart_->Pop().Entry(ChoiceKey::unattended)->isChecked());
+  depart_->Pick(ChoiceKey::unattended, "false");
   EXPECT_FALSE(remembered_.unattended);
-  EXPECT_FALSE(depart_->Pop().Sanssurveillance->isChecked());
+  EXPECT_FALSE(depart_->Pop().Entry(ChoiceKey::unattended)->isChecked());
+  // A value the choice does not have changes nothing.
+  const int before = rememberings_;
+  EXPECT_FALSE(depart_->Pick(ChoiceKey::transition, "23"));
+  EXPECT_FALSE(depart_->Pick(ChoiceKey::delay, "5000"));  // the seed's items have handlers of their own
+  EXPECT_EQ(rememberings_, before);
   // Manual mode is a way of showing, not a delay to keep.
   InManualMode([&] { bar_->AutoClick(); });
   EXPECT_EQ(remembered_.delayInterval, 17000);
@@ -391,7 +399,7 @@ TEST_F(ScreensComeAndGo, TheShowMovesOffAScreenThatGoesAndBackWhenItReturns) {
   Start(3);
   clock_.Advance(100);
   SetScreens(true);
-  depart_->EcranClick(QStringLiteral("TV"));  // as picked in the menu: at once, and remembered
+  depart_->Pick(ChoiceKey::screen, "TV");  // as picked in the menu: at once, and remembered
   EXPECT_TRUE(ShownOn(kTv));
   EXPECT_EQ(remembered_.screen, "TV");
   EXPECT_EQ(depart_->Options().screen, "TV");

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/ShowChoices.h"
+
+#include <QString>
+
+#include "base/Reveals.h"
+
+namespace kalivue {
+namespace {
+
+constexpr const char* kOff = "false";
+constexpr const char* kOn = "true";
+
+template <bool ShowOptions::*flag>
+std::string PrintFlag(const ShowOptions& options) {
+  return options.*flag ? kOn : kOff;
+}
+
+template <bool ShowOptions::*flag>
+bool ParseFlag(const std::string& text, ShowOptions& options) {
+  if (text != kOn && text != kOff) return false;
+  options.*flag = text == kOn;
+  return true;
+}
+
+std::vector<ChoiceValue> FlagValues() { return {{kOff, {}}, {kOn, {}}}; }
+
+std::string PrintDelay(const ShowOptions& options) { return std::to_string(options.delayInterval); }
+
+bool ParseDelay(const std::string& text, ShowOptions& options) {
+  bool number = false;
+  const int interval = QString::fromStdString(text).toInt(&number);
+  if (!number || !IsDelay(interval)) return false;
+  options.delayInterval = interval;
+  return true;
+}
+
+std::vector<ChoiceValue> DelayValues() {
+  std::vector<ChoiceValue> values;
+  for (const Delay& delay : kDelays) values.push_back({std::to_string(delay.interval), delay.caption});
+  return values;
+}
+
+std::string PrintScreen(const ShowOptions& options) { return options.screen; }
+
+// Any name: a screen that is not there now may come back (empty: the primary).
+bool ParseScreen(const std::string& text, ShowOptions& options) {
+  options.screen = text;
+  return true;
+}
+
+std::vector<ChoiceValue> KnownWhenTheMenuOpens() { return {}; }
+
+std::string PrintTransition(const ShowOptions& options) { return TransitionText(options.transition); }
+
+bool ParseTransitionValue(const std::string& text, ShowOptions& options) {
+  return ParseTransition(text, options.transition);
+}
+
+std::vector<ChoiceValue> TransitionValues() {
+  std::vector<ChoiceValue> values{{"random", "Aléatoires"}, {"fade", "Fondu enchaîné"}, {"none", "Aucune"}};
+  for (const RevealName& reveal : kReveals)
+    values.push_back({std::to_string(reveal.number), reveal.frenchName, reveal.number == 0});
+  return values;
+}
+
+std::string PrintFill(const ShowOptions& options) { return FillText(options.fill); }
+
+bool ParseFillValue(const std::string& text, ShowOptions& options) { return ParseFill(text, options.fill); }
+
+// Black, then blur: the check item marks the blur.
+std::vector<ChoiceValue> FillValues() {
+  return {{FillText(BackgroundFill::Black), {}}, {FillText(BackgroundFill::Blur), {}}};
+}
+
+constexpr ShowChoice kTable[] = {
+    {.key = ChoiceKey::delay,
+     .name = "delay",
+     .settingsKey = "delay",
+     .menu = MenuKind::Radio,
+     .seed = true,
+     .syntax = ValueSyntax::Number,
+     .print = PrintDelay,
+     .parse = ParseDelay,
+     .values = DelayValues},
+    {.key = ChoiceKey::music,
+     .name = "music",
+     .settingsKey = "music",
+     .menu = MenuKind::Check,
+     .caption = "&Ambiance sonore",
+     .seed = true,
+     .syntax = ValueSyntax::Flag,
+     .print = PrintFlag<&ShowOptions::music>,
+     .parse = ParseFlag<&ShowOptions::music>,
+     .values = FlagValues},
+    {.key = ChoiceKey::fullScreen,
+     .name = "fullScreen",
+     .settingsKey = "fullScreen",
+     .menu = MenuKind::Check,
+     .caption = "&Plein écran",
+     .seed = true,
+     .syntax = ValueSyntax::Flag,
+     .print = PrintFlag<&ShowOptions::fullScreen>,
+     .parse = ParseFlag<&ShowOptions::fullScreen>,
+     .values = FlagValues},
+    {.key = ChoiceKey::subfolders,
+     .name = "subfolders",
+     .settingsKey = "subfolders",
+     .option = "subfolders",
+     .help = "Show the pictures of every subfolder too.",
+     .menu = MenuKind::Check,
+     .caption = "&Sous-dossiers",
+     .syntax = ValueSyntax::Flag,
+     .print = PrintFlag<&ShowOptions::subfolders>,
+     .parse = ParseFlag<&ShowOptions::subfolders>,
+     .values = FlagValues},
+    {.key = ChoiceKey::shuffle,
+     .name = "shuffle",
+     .settingsKey = "shuffle",
+     .option = "shuffle",
+     .help = "Show the pictures in a random order, each once per round.",
+     .menu = MenuKind::Check,
+     .caption = "Ordre a&léatoire",
+     .syntax = ValueSyntax::Flag,
+     .print = PrintFlag<&ShowOptions::shuffle>,
+     .parse = ParseFlag<&ShowOptions::shuffle>,
+     .values = FlagValues},
+    {.key = ChoiceKey::unattended,
+     .name = "unattended",
+     .settingsKey = "unattended",
+     .option = "unattended",
+     .help = "Never stop on a message: write it to standard error and show it for a moment.",
+     .menu = MenuKind::Check,
+     .caption = "Sa&ns surveillance",
+     .syntax = ValueSyntax::Flag,
+     .print = PrintFlag<&ShowOptions::unattended>,
+     .parse = ParseFlag<&ShowOptions::unattended>,
+     .values = FlagValues},
+    {.key = ChoiceKey::screen,
+     .name = "screen",
+     .settingsKey = "screen",
+     .option = "screen",
+     .valueSyntax = "NAME|NUMBER",
+     .help = "The screen to show on, by name or by number from 1.",
+     .badValue = "the screen name is empty",
+     .listOption = "list-screens",
+     .listHelp = "List the screens and exit.",
+     .menu = MenuKind::Level,
+     .caption = "É&cran",
+     .syntax = ValueSyntax::Name,
+     .print = PrintScreen,
+     .parse = ParseScreen,
+     .values = KnownWhenTheMenuOpens},
+    {.key = ChoiceKey::transition,
+     .name = "transition",
+     .settingsKey = "transition",
+     .option = "transition",
+     .valueSyntax = "random|fade|none|0..22",
+     .help = "How pictures come in: random, fade, none, or a reveal 0 to 22.",
+     .badValue = "unknown transition '%1': random, fade, none or 0 to 22",
+     .menu = MenuKind::Level,
+     .caption = "&Transitions",
+     .syntax = ValueSyntax::Word,
+     .print = PrintTransition,
+     .parse = ParseTransitionValue,
+     .values = TransitionValues},
+    {.key = ChoiceKey::fill,
+     .name = "fill",
+     .settingsKey = "fill",
+     .option = "fill",
+     .valueSyntax = "black|blur",
+     .help = "Around a picture that does not fill the screen: black, or the picture itself blurred.",
+     .badValue = "unknown fill '%1': black or blur",
+     .menu = MenuKind::Check,
+     .caption = "Fond &flou",
+     .syntax = ValueSyntax::Word,
+     .print = PrintFill,
+     .parse = ParseFillValue,
+     .values = FillValues},
+    {.key = ChoiceKey::caption,
+     .name = "caption",
+     .settingsKey = "caption",
+     .option = "caption",
+     .help = "Show the date each photo was taken under it.",
+     .menu = MenuKind::Check,
+     .caption = "Lé&gende",
+     .syntax = ValueSyntax::Flag,
+     .print = PrintFlag<&ShowOptions::caption>,
+     .parse = ParseFlag<&ShowOptions::caption>,
+     .values = FlagValues},
+};
+
+constexpr bool InKeyOrder() {
+  for (std::size_t i = 0; i < std::size(kTable); ++i)
+    if (kTable[i].key != static_cast<ChoiceKey>(i)) return false;
+  return true;
+}
+static_assert(std::size(kTable) == kChoiceCount && InKeyOrder(), "one row for each key, in the keys' order");
+
+}  // namespace
+
+std::span<const ShowChoice, kChoiceCount> ShowChoices() { return kTable; }
+
+const ShowChoice& Choice(ChoiceKey key) { return kTable[static_cast<std::size_t>(key)]; }
+
+std::string OnValue(const ShowChoice& choice) { return choice.values().back().text; }
+
+void ChoiceEffects::Apply(ChoiceKey key, const ShowOptions& options) const {
+  if (const Effect& effect = effects_[static_cast<std::size_t>(key)]) effect(options);
+}
+
+void ChoiceEffects::ApplyAll(const ShowOptions& options) const {
+  for (const Effect& effect : effects_)
+    if (effect) effect(options);
+}
+
+}  // namespace kalivue
