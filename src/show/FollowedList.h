@@ -21,7 +21,9 @@ namespace kalivue {
 // show screen up. Until the first listing has come in the list holds what
 // has come so far.
 //
-// UI thread only.
+// Threads: UI thread only. The follower's thread reaches the list only by
+// queuing calls to receiver_; a call that comes from a replaced follower is
+// dropped by its generation.
 class FollowedList final : public PictureList {
  public:
   // What the list's user hears of each change, after it is applied.

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,8 +131,6 @@ TEST(PathOrder, PicturesBeforeSubfoldersThenByName) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, WalkRules, ::testing::Values("C", "fr_FR"));
 
-// A list that follows a folder, with a mirror built from the edits alone:
-// whoever follows the edits must end with the same list.
 // What each notification makes the follower walk again: nothing, the
 // folder's own pictures, or everything.
 TEST(FollowedNotifications, EachIsWalkedAsFarAsItMayChangeTheList) {
