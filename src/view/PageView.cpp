@@ -111,6 +111,9 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
   if (shown_.moving) Play(shown_.moving);
   if (repaint) update();
   emit PageShown();
+  // Whoever waits for the end of a page that comes back played out waits
+  // no more.
+  if (shown_.moving && shown_.moving->Ended()) emit ContentEnded();
 }
 
 void PageView::Play(std::shared_ptr<MovingContent> moving) {

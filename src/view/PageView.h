@@ -85,7 +85,8 @@ class PageView : public QWidget, public SlideView {
   // A transition has reached its end.
   void TransitionFinished();
   // The moving content of the page on screen has played out (see
-  // MovingContent::ContentEnded: a still picture never sends it).
+  // MovingContent::ContentEnded: a still picture never sends it); sent
+  // again right after PageShown when its page comes back.
   void ContentEnded();
 
  protected:

@@ -401,6 +401,14 @@ TEST_F(PageViewTest, AnAnimationPlayedOutRestsOnItsLastFrameAndSaysSo) {
   view_.Navigate(Page("a.htm", gif));
   ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
   EXPECT_EQ(Screen().pixel(70, 50), kBlue);
+
+  // Back on its page, it is still played out, and says so at once.
+  view_.Navigate(Page("b.htm", Picture("b.bmp", kGreen, kGreen)));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  view_.Navigate(Path("a.htm"));
+  EXPECT_EQ(shown_, 3);
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(Screen().pixel(70, 50), kBlue);
 }
 
 TEST_F(PageViewTest, AnAnimationWhosePageComesBackGoesOnWhereItStopped) {
