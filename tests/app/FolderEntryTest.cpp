@@ -21,7 +21,7 @@ class FolderEntryTest : public ::testing::Test {
   static CommandLine Given(const std::string& path) {
     CommandLine line;
     line.path = path;
-    line.shuffle = true;
+    line.choices[static_cast<std::size_t>(ChoiceKey::shuffle)] = "true";
     return line;
   }
 
@@ -37,7 +37,7 @@ TEST_F(FolderEntryTest, APictureGivenEntersItsFolderAndKeepsTheRestOfTheLine) {
   const CommandLine line = entry.Line();
   EXPECT_EQ(line.folder, root_);
   EXPECT_EQ(line.picture, "b.jpg");
-  EXPECT_EQ(line.shuffle, true);
+  EXPECT_EQ(line.Given(ChoiceKey::shuffle), "true");
 }
 
 TEST_F(FolderEntryTest, AFolderThatCannotBeShownFailsWithOneLineAndTheFolderUnchanged) {
