@@ -34,6 +34,7 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
       mp_(player ? std::move(player) : std::make_unique<LoadedMediaPlayer>()),
       music_(state_.MusicOn, state_.MusicAvailable, *mp_),
       musicFinder_(music_, [this] { return options_.music; }),
+      // The show screen, made last, is there before the show starts.
       sequencer_(state_, pace_, fl_, writer_, *wb_,
                  ShowScreen{[this] { depart_->PlaceView(); }, [this] { depart_->EndShow(); }, backHere_.Sender()}),
       shuffle_(sequencer_, fl_, state_, std::move(start.stateFolder)),
