@@ -11,25 +11,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "about/TFap.h"
 #include "app/CommandLine.h"
 #include "app/DesktopLanguage.h"
 #include "app/ErrorBox.h"
 #include "app/FolderEntry.h"
 #include "app/SettingsFile.h"
+#include "app/ShowAssembly.h"
 #include "app/StateFolder.h"
 #include "app/WaitingScreen.h"
 #include "base/ErrorReport.h"
-#include "controls/Tcommandes.h"
 #include "page/PageFile.h"
 #include "screen/ChosenScreen.h"
 #include "screen/ScreenChoice.h"
-#include "screen/TDepart.h"
 #include "show/FileList.h"
 
 namespace {
@@ -97,17 +99,25 @@ class RememberedOptions {
   bool warned_ = false;
 };
 
-kalivue::ShowPlace ShowPlaceAtStart() {
+kalivue::ShowPlace ShowPlaceAtStart(std::string firstPicture) {
   kalivue::ShowPlace place;
   place.folder = kalivue::WorkingFolder();
+  place.firstPicture = std::move(firstPicture);
   try {
     place.pagePath = kalivue::SlidePagePath();
   } catch (const std::exception& error) {
     place.pagePathError = error.what();
   }
-  place.stateFolder = kalivue::StateFolder();
   place.enterFolder = kalivue::EnterFolder;
   return place;
+}
+
+// Qt's own folder picker keeps its history in the user's settings: it goes
+// into the page folder, the one place the show writes to.
+void KeepPickerHistoryBeside(const std::string& pagePath) {
+  if (pagePath.empty()) return;
+  const QString pageFolder = QFileInfo(QFile::decodeName(pagePath.c_str())).path();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pageFolder);
 }
 
 }  // namespace
@@ -178,24 +188,17 @@ int main(int argc, char** argv) {
       case kalivue::WaitingScreen::Outcome::Quit: return 0;
     }
   }
-  kalivue::TDepart depart(
-      kalivue::MakeQtTimerBackend(), nullptr, entry ? entry->Line().picture : std::string(), options,
-      [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); }, ShowPlaceAtStart());
+  kalivue::ShowPlace place = ShowPlaceAtStart(entry ? entry->Line().picture : std::string());
+  KeepPickerHistoryBeside(place.pagePath);
+  kalivue::ShowAssembly show(
+      kalivue::ShowStart{options, [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); },
+                         std::move(place), kalivue::StateFolder()});
+  kalivue::TDepart& depart = show.Window();
   // Unattended, no box waits for a key: the text shows on the show screen
   // for a few seconds (and went to stderr, so to the journal).
-  depart.SetEffect(kalivue::ChoiceKey::unattended, [&depart](const kalivue::ShowOptions& chosen) {
-    if (chosen.unattended) kalivue::SetErrorReporter([&depart](const QString& text) { depart.Notice(text); });
+  show.SetEffect(kalivue::ChoiceKey::unattended, [&show, &depart](const kalivue::ShowOptions& chosen) {
+    if (chosen.unattended) kalivue::SetErrorReporter([&show](const QString& text) { show.Notice(text); });
     else kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
-  });
-  std::unique_ptr<kalivue::Tcommandes> commandes;
-  std::unique_ptr<kalivue::TFap> fap;
-  depart.SetFormMaker([&] {
-    commandes = std::make_unique<kalivue::Tcommandes>(
-        depart.Pace(), kalivue::BarActions{[&] { depart.Show().ShowFirst(); }, [&] { depart.Show().ShowPrevious(); },
-                                           [&] { depart.Show().ShowNext(); }, [&] { depart.Show().ShowLast(); },
-                                           [&] { depart.Ambiance().ToggleMusic(); }});
-    fap = std::make_unique<kalivue::TFap>();
-    depart.Attach(commandes.get(), fap.get());
   });
   HookQuit(&depart, [&depart] { depart.QuitterClick(); });
 

@@ -8,28 +8,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSettings>
 
 #include "about/TFap.h"
 #include "base/ErrorReport.h"
 #include "base/OverShow.h"
 #include "controls/Tcommandes.h"
-#include "music/LoadedMediaPlayer.h"
-#include "page/Caption.h"
-#include "pictures/PictureFormat.h"
 #include "screen/MprisAdapter.h"
 #include "screen/PauseMark.h"
 #include "view/PageView.h"
@@ -43,69 +36,38 @@ constexpr int kFormsAtTheLatestMs = 3000;
 
 }  // namespace
 
-TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<MediaPlayer> player,
-                 const std::string& firstPicture, const ShowOptions& options,
-                 std::function<void(const OptionChange&)> remember, ShowPlace place)
-    : options_(options),
-      remember_(std::move(remember)),
+TDepart::TDepart(const ShowParts& parts, ShowPlace place)
+    : options_(parts.options),
+      effects_(parts.effects),
+      remember_(parts.remember),
       place_(std::move(place)),
-      screen_(QString::fromStdString(options_.screen)),
-      timer1_(std::move(timerBackend)),
-      fl_(PictureMask(), options.subfolders),
-      backHere_([this](std::function<void()> work) {
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-      }),
-      pop_(new ShowMenu(this)),
-      pace_(timer1_, *pop_),
+      screen_(parts.screen),
+      state_(parts.state),
+      fl_(parts.fl),
+      pop_(parts.pop),
+      pace_(parts.pace),
       trait_(new QWidget(this)),
       cache_(new QWidget(this)),
-      wb_(new PageView(this)),
+      wb_(parts.wb),
       pauseMark_(new PauseMark(this)),
-      mp_(player ? std::move(player) : std::make_unique<LoadedMediaPlayer>()),
-      music_(state_.MusicOn, state_.MusicAvailable, *mp_) {
+      mpris_(&parts.mpris),
+      music_(parts.music),
+      sequencer_(&parts.sequencer),
+      shuffle_(parts.shuffle),
+      musicFinder_(parts.musicFinder) {
+  pop_->setParent(this, pop_->windowFlags());
+  wb_->setParent(this);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::PreventContextMenu);
   setMouseTracking(true);
-  writer_ = std::make_unique<PageWriter>(
-      im_, place_.pagePath,
-      [this] {
-        const QSize size = screen_.Size();
-        return ScreenSize{size.width(), size.height()};
-      },
-      [this] { return pop_->Zoomautomatique1->isChecked(); });
-  sequencer_ = std::make_unique<Sequencer>(state_, pace_, fl_, *writer_, *wb_,
-                                           ShowScreen{[this] {
-                                                        wb_->setGeometry(rect());
-                                                        cache_->hide();
-                                                      },
-                                                      [this] { EndShow(); }, backHere_.Sender()});
-  music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
-  music_.SetBmusEnabler([this](bool enabled) {
-    bmusEnabled_ = enabled;
-    if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
-  });
-  fl_.SetListener(
-      {[this](const ListEdit& edit) { sequencer_->ListEdited(edit); }, [this] { sequencer_->ListDelivered(); }});
-  sequencer_->OnNewRound([this] { fl_.Rescan(); });
-  firstPicture_ = firstPicture;
-  sequencer_->SetFirstPicture(firstPicture_);
-  notice_ = new ShowNotice(this);
   FormCreate();
   screen_.OnChange([this](const ScreenInfo& screen) { FollowScreen(screen); });
   pop_->Zoomautomatique1->setChecked(options_.fullScreen);
   pop_->ShowOptionMarks(options_);
-  ApplyOptions();
   PrepareFirstSlide();
 
   connect(wb_, &PageView::TransitionFinished, this, &TDepart::EnsureForms);
-  const auto guarded = [this](void (Sequencer::*step)()) {
-    return [this, step] { Guarded([this, step] { (sequencer_.get()->*step)(); }); };
-  };
-  mpris_ = new MprisAdapter(
-      MprisCommands{guarded(&Sequencer::ShowNext), guarded(&Sequencer::ShowPrevious), [this] { TogglePause(); },
-                    [this] { SetPaused(false); }, [this] { SetPaused(true); }, [this] { QuitterClick(); }},
-      this);
   connect(wb_, &PageView::PageShown, this, &TDepart::ShowingPicture);
 
   pointerIdle_.setSingleShot(true);
@@ -114,10 +76,7 @@ TDepart::TDepart(std::unique_ptr<TimerBackend> timerBackend, std::unique_ptr<Med
   qApp->installEventFilter(this);
 }
 
-TDepart::~TDepart() {
-  qApp->removeEventFilter(this);
-  pace_.Stop();
-}
+TDepart::~TDepart() { qApp->removeEventFilter(this); }
 
 void TDepart::SetFormMaker(std::function<void()> makeForms) { makeForms_ = std::move(makeForms); }
 
@@ -125,7 +84,6 @@ void TDepart::Attach(Tcommandes* commandes, TFap* fap) {
   commandes_ = commandes;
   fap_ = fap;
   PlacePieces();
-  if (commandes_ && bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
 }
 
 void TDepart::EnsureForms() {
@@ -186,20 +144,7 @@ void TDepart::FirstPaintSteps() {
   // SoundFont of 150 MB) never keeps the screen from turning black. One that
   // cannot be opened is reported, and the pictures are shown all the same:
   // the music stays marked on and its toggles report that no track is open.
-  // FS is read on a thread of its own: a folder on a mount that stopped
-  // answering leaves the show without music, never frozen.
-  // (getcwd asks the kernel alone, not the folder's file system.)
-  std::string folder = WorkingFolder();
-  std::thread([folder = std::move(folder), send = backHere_.Sender(), this] {
-    std::vector<std::string> tracks = FileList("*.wav;*.mid", folder).Items();
-    send([this, folder, tracks = std::move(tracks)]() mutable {
-      musicSetUp_ = true;
-      // Bare names, as ever, unless another folder has been entered since.
-      if (WorkingFolder() != folder)
-        for (std::string& track : tracks) track.insert(0, folder);
-      Guarded([&] { music_.SetUpMusic(tracks, options_.music); });
-    });
-  }).detach();
+  musicFinder_.Find();
 }
 
 void TDepart::BeginShow() {
@@ -207,10 +152,9 @@ void TDepart::BeginShow() {
     pace_.TakeDefaultDelay(DelayItemFor(options_.delayInterval).value_or(kDefaultDelayItem));
     // The screen still came up; the show's start says why it cannot.
     if (!place_.pagePathError.empty()) throw PageFileError(place_.pagePathError);
-    sequencer_->StartShow(firstPicture_);
+    sequencer_->StartShow(place_.firstPicture);
   });
-  begun_ = true;
-  if (shuffleOn_) KeepCycle(true);
+  shuffle_.ShowBegun();
   awake_.Hold(QStringLiteral("Diaporama en cours"));
   QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
   // An arrow resting where the show came up goes as one that stopped there.
@@ -291,6 +235,11 @@ void TDepart::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
   sequencer_->CheckEnd();
+}
+
+void TDepart::PlaceView() {
+  wb_->setGeometry(rect());
+  cache_->hide();
 }
 
 void TDepart::EndShow() {
@@ -389,11 +338,6 @@ bool TDepart::Pick(ChoiceKey key, const std::string& value) {
   return true;
 }
 
-void TDepart::SetEffect(ChoiceKey key, ChoiceEffects::Effect effect) {
-  effects_.Set(key, std::move(effect));
-  effects_.Apply(key, options_);
-}
-
 void TDepart::Choose(const OptionChange& change) {
   change(options_);
   pop_->ShowOptionMarks(options_);
@@ -437,20 +381,6 @@ void TDepart::Zoomautomatique1Click() {
   Choose([on](ShowOptions& options) { options.fullScreen = on; });
 }
 
-void TDepart::ApplyOptions() {
-  effects_.Set(ChoiceKey::subfolders, [this](const ShowOptions& options) { fl_.SetRecursive(options.subfolders); });
-  effects_.Set(ChoiceKey::shuffle, [this](const ShowOptions& options) { ShuffleOn(options.shuffle); });
-  // At the start the show is on that screen already: choosing it again moves nothing.
-  effects_.Set(ChoiceKey::screen,
-               [this](const ShowOptions& options) { screen_.Choose(QString::fromStdString(options.screen)); });
-  effects_.Set(ChoiceKey::transition,
-               [this](const ShowOptions& options) { writer_->SetTransition(options.transition); });
-  effects_.Set(ChoiceKey::fill,
-               [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
-  effects_.Set(ChoiceKey::caption, [this](const ShowOptions& options) { ApplyCaption(options.caption); });
-  effects_.ApplyAll(options_);
-}
-
 void TDepart::TogglePause() {
   const bool was = pace_.Paused();
   const bool now = pace_.TogglePause();
@@ -469,30 +399,12 @@ void TDepart::ShowingPicture() {
   mpris_->SetPaused(pace_.Paused());
 }
 
-void TDepart::ApplyCaption(bool on) {
-  wb_->ShowCaptions(on);
-  if (!on) {
-    writer_->SetCaption(nullptr);
-    return;
-  }
-  // The desktop's language is Qt's default locale, set by the program's entry.
-  writer_->SetCaption([this](const std::string& picturePath, DateTaken taken) {
-    return CaptionText(taken, picturePath, state_.ShowFolder, QLocale());
-  });
-}
-
 void TDepart::Infos1Click() {
   EnsureForms();
   if (fap_) ExecOverShow(*fap_, this);
 }
 
 void TDepart::ChdClick() {
-  // Qt's own picker keeps its history in the user's settings: it goes into
-  // the page folder, the one place the show writes to.
-  if (!place_.pagePath.empty()) {
-    const QString pageFolder = QFileInfo(QFile::decodeName(place_.pagePath.c_str())).path();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pageFolder);
-  }
   const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisissez un dossier :"), QString(),
                                                            QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
@@ -505,37 +417,7 @@ void TDepart::ChdClick() {
   if (place_.enterFolder && !place_.enterFolder(chosen, why))
     std::fprintf(stderr, "kalivue: cannot enter the folder '%s': %s\n", chosen.c_str(), why.c_str());
   sequencer_->ChangeFolder(chosen);
-  // A new folder, a new cycle of its own.
-  if (shuffleOn_) {
-    ShuffleOn(false);
-    ShuffleOn(true);
-  }
-}
-
-void TDepart::ShuffleOn(bool on) {
-  if (on == shuffleOn_) return;
-  shuffleOn_ = on;
-  if (!on) {
-    sequencer_->SetOrder(nullptr);
-    journal_.reset();
-    return;
-  }
-  const int shown = state_.CurrentIndex >= 0 ? state_.CurrentIndex : -1;
-  shuffle_.SetListener({});
-  shuffle_.Begin(fl_.Count(), shown);
-  sequencer_->SetOrder(&shuffle_);
-  if (begun_) KeepCycle(false);
-}
-
-// From the show's start on, the cycle's place is kept in the state file; at
-// the start a cycle of the same folder goes on where it was.
-void TDepart::KeepCycle(bool resume) {
-  if (place_.stateFolder.empty()) return;
-  journal_ = std::make_unique<CycleJournal>(place_.stateFolder + "/shuffle", state_.ShowFolder);
-  std::unordered_set<std::string> shown = resume ? journal_->Read() : std::unordered_set<std::string>{};
-  if (shown.empty()) journal_->Begin();
-  else shuffle_.Resume(std::move(shown), [this](int index) -> const std::string& { return fl_.Item(index); });
-  shuffle_.SetListener({[this] { journal_->Begin(); }, [this](int index) { journal_->Append(fl_.Item(index)); }});
+  shuffle_.FolderChanged();
 }
 
 void TDepart::QuitterClick() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The show screen's handlers on the offscreen platform, with a clock the
-// test steps: delays, manual mode and the control bar's way back.
+// The show screen's handlers on the offscreen platform, the show built as
+// the program builds it, with a clock the test steps: delays, manual mode
+// and the control bar's way back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 #include "PictureFixtures.h"
-#include "about/TFap.h"
+#include "app/ShowAssembly.h"
 #include "base/ErrorReport.h"
 #include "controls/Tcommandes.h"
 #include "music/SdlMediaPlayer.h"
@@ -61,9 +62,7 @@ class ShowScreen : public ::testing::Test {
     previous_ = fs::current_path();
   }
   void TearDown() override {
-    bar_.reset();
-    fap_.reset();
-    depart_.reset();
+    show_.reset();
     fs::current_path(previous_);
     SetErrorReporter({});
     fs::remove_all(root_);
@@ -72,7 +71,7 @@ class ShowScreen : public ::testing::Test {
   // The show screen in a folder of `pictures` pictures, shown, its first
   // paint done: the black page is up and the first tick 100 ms away.
   // With `lazyForms` the bar and the about box are left to the show screen
-  // to make when it needs them, as the program does; formsMade_ counts.
+  // to make when it needs them, as the program does.
   void Start(int pictures, const char* soundFile = nullptr, bool lazyForms = false, const ShowOptions& options = {}) {
     const fs::path folder = root_ / "pictures";
     fs::create_directories(folder);
@@ -83,60 +82,48 @@ class ShowScreen : public ::testing::Test {
     if (soundFile) std::ofstream(folder / soundFile) << "not a sound at all";
     fs::current_path(folder);
     remembered_ = options;
-    ShowPlace place;
-    place.folder = folder.string() + "/";
-    place.pagePath = SlidePagePath();
-    depart_ = std::make_unique<TDepart>(
-        clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>(), std::string(), options,
-        [this](const OptionChange& change) {
-          change(remembered_);
-          ++rememberings_;
-        },
-        std::move(place));
-    const auto makeForms = [this] {
-      ++formsMade_;
-      bar_ = std::make_unique<Tcommandes>(depart_->Pace(),
-                                          BarActions{[this] { depart_->Show().ShowFirst(); }, {}, {}, {}, {}});
-      fap_ = std::make_unique<TFap>();
-      depart_->Attach(bar_.get(), fap_.get());
+    ShowStart start;
+    start.options = options;
+    start.remember = [this](const OptionChange& change) {
+      change(remembered_);
+      ++rememberings_;
     };
-    if (lazyForms) {
-      depart_->SetFormMaker(makeForms);
-    } else {
-      makeForms();
-    }
+    start.place.folder = folder.string() + "/";
+    start.place.pagePath = SlidePagePath();
+    show_ = std::make_unique<ShowAssembly>(std::move(start), clock_.MakeBackend(), std::make_unique<SdlMediaPlayer>());
+    depart_ = &show_->Window();
+    if (!lazyForms) show_->MakeForms();
     depart_->show();
-    test::PumpUntil([&] { return depart_->Timer1().Enabled() && !depart_->State().FirstPaint; });
+    test::PumpUntil([&] { return show_->Timer1().Enabled() && !show_->State().FirstPaint; });
     // The folder is listed in the background; the ticks stepped by hand
     // must find it listed.
-    test::PumpUntil([&] { return depart_->Pictures().Listed() && depart_->MusicSetUp(); });
+    test::PumpUntil([&] { return show_->Pictures().Listed() && show_->MusicSetUp(); });
     test::DeliverPosted();  // the steps queued by the first paint
-    ASSERT_TRUE(depart_->Timer1().Enabled());
+    ASSERT_TRUE(show_->Timer1().Enabled());
   }
 
   // Runs `inside` once the bar's modal loop has started, then manual mode.
   void InManualMode(std::function<void()> inside) {
     QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(bar_->isVisible());
+      ASSERT_TRUE(Bar().isVisible());
       inside();
     });
     depart_->dmClick();
   }
 
-  int Index() { return depart_->State().CurrentIndex; }
+  int Index() { return show_->State().CurrentIndex; }
   bool OnlyMarked(std::optional<RadioItem> item) {
     for (RadioItem each : {RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s, RadioItem::dm})
-      if (depart_->Pop().IsMarked(each) != (item == each)) return false;
+      if (show_->Pop().IsMarked(each) != (item == each)) return false;
     return true;
   }
+  Tcommandes& Bar() { return *show_->Bar(); }
 
   fs::path root_, previous_;
   testing::ManualClock clock_;
-  std::unique_ptr<TDepart> depart_;
-  std::unique_ptr<Tcommandes> bar_;
-  std::unique_ptr<TFap> fap_;
+  std::unique_ptr<ShowAssembly> show_;
+  TDepart* depart_ = nullptr;
   std::vector<QString> errors_;
-  int formsMade_ = 0;
   ShowOptions remembered_;
   int rememberings_ = 0;
 };
@@ -144,14 +131,14 @@ class ShowScreen : public ::testing::Test {
 TEST_F(ShowScreen, FirstPaintMarksTheDefaultDelayAndStartsTheShow) {
   Start(3);
   EXPECT_TRUE(OnlyMarked(RadioItem::d10s));
-  EXPECT_EQ(depart_->Pace().AutoDelay(), 7000);
-  EXPECT_EQ(depart_->Timer1().Interval(), 100);
-  EXPECT_FALSE(depart_->Pop().Zoomautomatique1->isChecked());
-  EXPECT_FALSE(depart_->Pop().Ambiancesonore1->isVisible());  // no sound file here
-  EXPECT_FALSE(bar_->MusicButtonEnabled());
+  EXPECT_EQ(show_->Pace().AutoDelay(), 7000);
+  EXPECT_EQ(show_->Timer1().Interval(), 100);
+  EXPECT_FALSE(show_->Pop().Zoomautomatique1->isChecked());
+  EXPECT_FALSE(show_->Pop().Ambiancesonore1->isVisible());  // no sound file here
+  EXPECT_FALSE(Bar().MusicButtonEnabled());
   clock_.Advance(100);
   EXPECT_EQ(Index(), 0);
-  EXPECT_EQ(depart_->Timer1().Interval(), 7000);
+  EXPECT_EQ(show_->Timer1().Interval(), 7000);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -160,8 +147,8 @@ TEST_F(ShowScreen, ASoundTrackThatCannotOpenIsReportedAndThePicturesAreShownAllT
   Start(2, "broken.wav");
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_TRUE(OnlyMarked(RadioItem::d10s));
-  EXPECT_TRUE(depart_->Pop().Ambiancesonore1->isChecked());
-  EXPECT_TRUE(bar_->MusicButtonEnabled());
+  EXPECT_TRUE(show_->Pop().Ambiancesonore1->isChecked());
+  EXPECT_TRUE(Bar().MusicButtonEnabled());
   clock_.Advance(100);
   EXPECT_EQ(Index(), 0);
   clock_.Advance(7000);
@@ -177,37 +164,38 @@ TEST_F(ShowScreen, AnArrowRestingOverTheShowGoes) {
   Start(2);
   // The pointer was resting over the show when it came up.
   EXPECT_TRUE(test::PumpUntil([&] { return depart_->cursor().shape() == Qt::BlankCursor; }));
-  QTimer::singleShot(0, [&] { depart_->Pop().hide(); });
+  QTimer::singleShot(0, [&] { show_->Pop().hide(); });
   QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-  QApplication::sendEvent(depart_.get(), &f1);
+  QApplication::sendEvent(depart_, &f1);
   EXPECT_NE(depart_->cursor().shape(), Qt::BlankCursor);
   EXPECT_TRUE(test::PumpUntil([&] { return depart_->cursor().shape() == Qt::BlankCursor; }));
 }
 
 TEST_F(ShowScreen, TheBarAndTheAboutBoxAreMadeWhenFirstNeededWithTheMusicStateSetBefore) {
   Start(3, nullptr, true);
-  EXPECT_EQ(formsMade_, 0);  // not on the way to the first picture
+  EXPECT_EQ(show_->Bar(), nullptr);  // not on the way to the first picture
   clock_.Advance(100);
   depart_->d5sClick();  // a delay closes the bar, which must exist for it
-  ASSERT_EQ(formsMade_, 1);
-  EXPECT_FALSE(bar_->MusicButtonEnabled());  // no sound file: disabled before the bar was made
+  const Tcommandes* made = show_->Bar();
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(Bar().MusicButtonEnabled());  // no sound file: disabled before the bar was made
   EXPECT_TRUE(OnlyMarked(RadioItem::d5s));
-  EXPECT_EQ(depart_->Timer1().Interval(), 5000);
+  EXPECT_EQ(show_->Timer1().Interval(), 5000);
   depart_->d10sClick();
-  EXPECT_EQ(formsMade_, 1);
+  EXPECT_EQ(show_->Bar(), made);
 }
 
 TEST_F(ShowScreen, EachDelayItemSetsTheIntervalItsCaptionPromisesItsMarkAndRestartsTheCountdown) {
   Start(3);
   clock_.Advance(100);
   for (const DelayItem& c : kDelayItems) {
-    const QAction& item = *(depart_->Pop().*c.item);
+    const QAction& item = *(show_->Pop().*c.item);
     EXPECT_EQ(item.text().toStdString(), c.caption);
     const int interval = PromisedInterval(item);
     clock_.Advance(1000);  // part of the way into the running countdown
     const int before = Index();
-    (depart_.get()->*c.click)();
-    EXPECT_EQ(depart_->Timer1().Interval(), interval) << c.caption;
+    (depart_->*c.click)();
+    EXPECT_EQ(show_->Timer1().Interval(), interval) << c.caption;
     EXPECT_TRUE(OnlyMarked(c.mark));
     clock_.Advance(interval - 1);
     EXPECT_EQ(Index(), before) << c.caption;
@@ -222,7 +210,7 @@ TEST_F(ShowScreen, TheSameDelayChosenAgainBeforeAnyManualModeRestartsTheCountdow
   depart_->d5sClick();
   clock_.Advance(3000);
   depart_->d5sClick();  // the hidden bar's close sets SavedDelay 0 first
-  EXPECT_EQ(depart_->Pace().SavedDelay(), 0);
+  EXPECT_EQ(show_->Pace().SavedDelay(), 0);
   clock_.Advance(4999);
   EXPECT_EQ(Index(), 0);
   clock_.Advance(1);
@@ -232,24 +220,24 @@ TEST_F(ShowScreen, TheSameDelayChosenAgainBeforeAnyManualModeRestartsTheCountdow
 TEST_F(ShowScreen, ManualModeIsRefusedWithoutPictures) {
   Start(0);
   depart_->dmClick();  // would block in the bar's modal loop if it showed
-  EXPECT_FALSE(bar_->isVisible());
+  EXPECT_FALSE(Bar().isVisible());
   EXPECT_TRUE(OnlyMarked(RadioItem::d10s));
-  EXPECT_EQ(depart_->Timer1().Interval(), 100);
+  EXPECT_EQ(show_->Timer1().Interval(), 100);
 }
 
 TEST_F(ShowScreen, ClosingTheBarPutsBackTheDelayInForce) {
   Start(3);
   clock_.Advance(100);
   for (const DelayItem& c : kDelayItems) {
-    const int interval = PromisedInterval(*(depart_->Pop().*c.item));
-    (depart_.get()->*c.click)();
+    const int interval = PromisedInterval(*(show_->Pop().*c.item));
+    (depart_->*c.click)();
     InManualMode([&] {
-      EXPECT_EQ(depart_->Timer1().Interval(), 600000);
+      EXPECT_EQ(show_->Timer1().Interval(), 600000);
       EXPECT_TRUE(OnlyMarked(RadioItem::dm));
-      bar_->AutoClick();
+      Bar().AutoClick();
     });
-    EXPECT_FALSE(bar_->isVisible());
-    EXPECT_EQ(depart_->Timer1().Interval(), interval) << c.caption;
+    EXPECT_FALSE(Bar().isVisible());
+    EXPECT_EQ(show_->Timer1().Interval(), interval) << c.caption;
     EXPECT_TRUE(OnlyMarked(c.mark));
     const int before = Index();
     clock_.Advance(interval);  // a full delay after the close
@@ -259,12 +247,12 @@ TEST_F(ShowScreen, ClosingTheBarPutsBackTheDelayInForce) {
 
 TEST_F(ShowScreen, ManualModeBeforeTheFirstSlideComesBackAtTheStartPace) {
   Start(3);
-  InManualMode([&] { bar_->AutoClick(); });
-  EXPECT_EQ(depart_->Timer1().Interval(), 100);
+  InManualMode([&] { Bar().AutoClick(); });
+  EXPECT_EQ(show_->Timer1().Interval(), 100);
   EXPECT_TRUE(OnlyMarked(std::nullopt));
   clock_.Advance(100);
   EXPECT_EQ(Index(), 0);
-  EXPECT_EQ(depart_->Timer1().Interval(), 7000);  // the first slide takes AutoDelay
+  EXPECT_EQ(show_->Timer1().Interval(), 7000);  // the first slide takes AutoDelay
 }
 
 TEST_F(ShowScreen, TheBarsQuitEndsTheShowAndRemovesThePage) {
@@ -272,18 +260,18 @@ TEST_F(ShowScreen, TheBarsQuitEndsTheShowAndRemovesThePage) {
   clock_.Advance(100);
   const fs::path page = root_ / "run" / "kalivue" / "page.htm";
   ASSERT_TRUE(fs::exists(page));
-  InManualMode([&] { bar_->SpeedButton1Click(); });
-  EXPECT_FALSE(depart_->Timer1().Enabled());
-  EXPECT_TRUE(depart_->Show().Ended());
+  InManualMode([&] { Bar().SpeedButton1Click(); });
+  EXPECT_FALSE(show_->Timer1().Enabled());
+  EXPECT_TRUE(show_->Show().Ended());
   EXPECT_FALSE(fs::exists(page));
 }
 
 TEST_F(ShowScreen, FullScreenItemFlipsItsMark) {
   Start(1);
   depart_->Zoomautomatique1Click();
-  EXPECT_TRUE(depart_->Pop().Zoomautomatique1->isChecked());
+  EXPECT_TRUE(show_->Pop().Zoomautomatique1->isChecked());
   depart_->Zoomautomatique1Click();
-  EXPECT_FALSE(depart_->Pop().Zoomautomatique1->isChecked());
+  EXPECT_FALSE(show_->Pop().Zoomautomatique1->isChecked());
 }
 
 TEST_F(ShowScreen, RememberedChoicesAreInForceFromTheStart) {
@@ -293,8 +281,8 @@ TEST_F(ShowScreen, RememberedChoicesAreInForceFromTheStart) {
   options.transition = {TransitionMode::Reveal, 4};
   Start(2, nullptr, false, options);
   EXPECT_TRUE(OnlyMarked(RadioItem::d15s));
-  EXPECT_EQ(depart_->Pace().AutoDelay(), 12000);
-  const ShowMenu& pop = depart_->Pop();
+  EXPECT_EQ(show_->Pace().AutoDelay(), 12000);
+  const ShowMenu& pop = show_->Pop();
   EXPECT_TRUE(pop.Zoomautomatique1->isChecked());
   EXPECT_TRUE(pop.Entry(ChoiceKey::shuffle)->isChecked());
   EXPECT_TRUE(pop.Entry(ChoiceKey::caption)->isChecked());
@@ -303,7 +291,7 @@ TEST_F(ShowScreen, RememberedChoicesAreInForceFromTheStart) {
   for (const QAction* item : pop.Level(ChoiceKey::transition)->actions())
     EXPECT_EQ(item->isChecked(), item->data().toString() == QStringLiteral("4")) << item->text().toStdString();
   clock_.Advance(100);
-  EXPECT_EQ(depart_->Timer1().Interval(), 12000);
+  EXPECT_EQ(show_->Timer1().Interval(), 12000);
   EXPECT_EQ(rememberings_, 0);  // starting changes nothing that is kept
 }
 
@@ -329,11 +317,11 @@ TEST_F(ShowScreen, TransitionAndCaptionChoicesReachThePagesAndSpacePauses) {
   EXPECT_EQ(page().find("Legende"), std::string::npos);
 
   QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-  QApplication::sendEvent(depart_.get(), &space);
-  EXPECT_TRUE(depart_->Pace().Paused());
+  QApplication::sendEvent(depart_, &space);
+  EXPECT_TRUE(show_->Pace().Paused());
   clock_.Advance(60000);
   EXPECT_EQ(Index(), 1);
-  QApplication::sendEvent(depart_.get(), &space);
+  QApplication::sendEvent(depart_, &space);
   clock_.Advance(7000);
   EXPECT_EQ(Index(), 2);
 }
@@ -352,18 +340,18 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
   expected.transition = {TransitionMode::Fade, 0};
   expected.fill = BackgroundFill::Blur;
   EXPECT_EQ(remembered_, expected);
-  EXPECT_EQ(depart_->Options(), expected);
-  EXPECT_TRUE(depart_->Pop().Entry(ChoiceKey::unattended)->isChecked());
+  EXPECT_EQ(show_->Options(), expected);
+  EXPECT_TRUE(show_->Pop().Entry(ChoiceKey::unattended)->isChecked());
   depart_->Pick(ChoiceKey::unattended, "false");
   EXPECT_FALSE(remembered_.unattended);
-  EXPECT_FALSE(depart_->Pop().Entry(ChoiceKey::unattended)->isChecked());
+  EXPECT_FALSE(show_->Pop().Entry(ChoiceKey::unattended)->isChecked());
   // A value the choice does not have changes nothing.
   const int before = rememberings_;
   EXPECT_FALSE(depart_->Pick(ChoiceKey::transition, "23"));
   EXPECT_FALSE(depart_->Pick(ChoiceKey::delay, "5000"));  // the seed's items have handlers of their own
   EXPECT_EQ(rememberings_, before);
   // Manual mode is a way of showing, not a delay to keep.
-  InManualMode([&] { bar_->AutoClick(); });
+  InManualMode([&] { Bar().AutoClick(); });
   EXPECT_EQ(remembered_.delayInterval, 17000);
 }
 
@@ -377,8 +365,8 @@ class ScreensComeAndGo : public ShowScreen {
   void SetScreens(bool withTv) {
     ScreenList list{{{QStringLiteral("LAPTOP"), kLaptop, 1.0, nullptr}}, 0};
     if (withTv) list.screens.push_back({QStringLiteral("TV"), kTv, 1.0, nullptr});
-    depart_->Screen().UseSource([list] { return list; });
-    depart_->Screen().Recheck();
+    show_->Screen().UseSource([list] { return list; });
+    show_->Screen().Recheck();
   }
   Placement PagePlacement() {
     std::ifstream file(root_ / "run" / "kalivue" / "page.htm", std::ios::binary);
@@ -402,12 +390,12 @@ TEST_F(ScreensComeAndGo, TheShowMovesOffAScreenThatGoesAndBackWhenItReturns) {
   depart_->Pick(ChoiceKey::screen, "TV");  // as picked in the menu: at once, and remembered
   EXPECT_TRUE(ShownOn(kTv));
   EXPECT_EQ(remembered_.screen, "TV");
-  EXPECT_EQ(depart_->Options().screen, "TV");
+  EXPECT_EQ(show_->Options().screen, "TV");
 
   SetScreens(false);  // the TV unplugged
   EXPECT_TRUE(test::PumpUntil([&] { return ShownOn(kLaptop); }));
   EXPECT_EQ(Index(), 0);  // the same picture, rewritten for the laptop
-  EXPECT_TRUE(depart_->Timer1().Enabled());
+  EXPECT_TRUE(show_->Timer1().Enabled());
   SetScreens(true);  // and back
   EXPECT_TRUE(test::PumpUntil([&] { return ShownOn(kTv); }));
   EXPECT_EQ(Index(), 0);
@@ -420,7 +408,7 @@ TEST_F(ScreensComeAndGo, ATransitionUnderWayEndsCleanlyWhenTheScreenGoes) {
   Start(3);
   clock_.Advance(100);
   SetScreens(true);
-  depart_->Screen().Choose(QStringLiteral("TV"));
+  show_->Screen().Choose(QStringLiteral("TV"));
   View().Transitions().SetClock([] { return 500; });  // stands a quarter of the way in
   clock_.Advance(7000);
   ASSERT_TRUE(test::PumpUntil([&] { return View().InTransition(); }));

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ShowAssembly.h"
+
+#include <utility>
+
+#include "about/TFap.h"
+#include "base/ErrorReport.h"
+#include "controls/Tcommandes.h"
+#include "music/LoadedMediaPlayer.h"
+#include "page/Caption.h"
+#include "pictures/PictureFormat.h"
+#include "view/PageView.h"
+
+namespace kalivue {
+
+ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerBackend,
+                           std::unique_ptr<MediaPlayer> player)
+    : options_(std::move(start.options)),
+      screen_(QString::fromStdString(options_.screen)),
+      timer1_(std::move(timerBackend)),
+      fl_(PictureMask(), options_.subfolders),
+      backHere_([this](std::function<void()> work) {
+        QMetaObject::invokeMethod(&here_, std::move(work), Qt::QueuedConnection);
+      }),
+      pop_(new ShowMenu()),
+      wb_(new PageView()),
+      writer_(
+          im_, start.place.pagePath,
+          [this] {
+            const QSize size = screen_.Size();
+            return ScreenSize{size.width(), size.height()};
+          },
+          [this] { return pop_->Zoomautomatique1->isChecked(); }),
+      pace_(timer1_, *pop_),
+      mp_(player ? std::move(player) : std::make_unique<LoadedMediaPlayer>()),
+      music_(state_.MusicOn, state_.MusicAvailable, *mp_),
+      musicFinder_(music_, [this] { return options_.music; }),
+      // The show screen, made last, is there before the show starts.
+      sequencer_(state_, pace_, fl_, writer_, *wb_,
+                 ShowScreen{[this] { depart_->PlaceView(); }, [this] { depart_->EndShow(); }, backHere_.Sender()}),
+      shuffle_(sequencer_, fl_, state_, std::move(start.stateFolder)),
+      mpris_(RemoteCommands()) {
+  music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
+  music_.SetBmusEnabler([this](bool enabled) {
+    bmusEnabled_ = enabled;
+    if (commandes_) commandes_->SetMusicButtonEnabled(enabled);
+  });
+  fl_.SetListener(
+      {[this](const ListEdit& edit) { sequencer_.ListEdited(edit); }, [this] { sequencer_.ListDelivered(); }});
+  sequencer_.OnNewRound([this] { fl_.Rescan(); });
+  sequencer_.SetFirstPicture(start.place.firstPicture);
+  depart_ = std::make_unique<TDepart>(ShowParts{options_, effects_, std::move(start.remember), screen_, state_, fl_,
+                                                pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},
+                                      std::move(start.place));
+  PutChoicesIntoEffect();
+  notice_ = new ShowNotice(depart_.get());
+  depart_->SetFormMaker([this] { MakeForms(); });
+}
+
+void ShowAssembly::PutChoicesIntoEffect() {
+  effects_.Set(ChoiceKey::subfolders, [this](const ShowOptions& options) { fl_.SetRecursive(options.subfolders); });
+  effects_.Set(ChoiceKey::shuffle, [this](const ShowOptions& options) { shuffle_.SetOn(options.shuffle); });
+  // At the start the show is on that screen already: choosing it again moves nothing.
+  effects_.Set(ChoiceKey::screen,
+               [this](const ShowOptions& options) { screen_.Choose(QString::fromStdString(options.screen)); });
+  effects_.Set(ChoiceKey::transition, [this](const ShowOptions& options) { writer_.SetTransition(options.transition); });
+  effects_.Set(ChoiceKey::fill,
+               [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
+  effects_.Set(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });
+  effects_.ApplyAll(options_);
+}
+
+void ShowAssembly::SetEffect(ChoiceKey key, ChoiceEffects::Effect effect) {
+  effects_.Set(key, std::move(effect));
+  effects_.Apply(key, options_);
+}
+
+void ShowAssembly::ShowCaptions(bool on) {
+  wb_->ShowCaptions(on);
+  if (!on) {
+    writer_.SetCaption(nullptr);
+    return;
+  }
+  // The desktop's language is Qt's default locale, set by the program's entry.
+  writer_.SetCaption([this](const std::string& picturePath, DateTaken taken) {
+    return CaptionText(taken, picturePath, state_.ShowFolder, QLocale());
+  });
+}
+
+MprisCommands ShowAssembly::RemoteCommands() {
+  const auto guarded = [this](void (Sequencer::*step)()) {
+    return [this, step] { Guarded([this, step] { (sequencer_.*step)(); }); };
+  };
+  // The show screen is there by the time a remote's command can come.
+  return MprisCommands{guarded(&Sequencer::ShowNext),        guarded(&Sequencer::ShowPrevious),
+                       [this] { depart_->TogglePause(); },   [this] { depart_->SetPaused(false); },
+                       [this] { depart_->SetPaused(true); }, [this] { depart_->QuitterClick(); }};
+}
+
+ShowAssembly::~ShowAssembly() {
+  // No tick may reach a part on its way out.
+  pace_.Stop();
+}
+
+void ShowAssembly::MakeForms() {
+  if (commandes_) return;
+  commandes_ = std::make_unique<Tcommandes>(
+      pace_, BarActions{[this] { sequencer_.ShowFirst(); }, [this] { sequencer_.ShowPrevious(); },
+                        [this] { sequencer_.ShowNext(); }, [this] { sequencer_.ShowLast(); },
+                        [this] { music_.ToggleMusic(); }});
+  if (bmusEnabled_) commandes_->SetMusicButtonEnabled(*bmusEnabled_);
+  fap_ = std::make_unique<TFap>();
+  depart_->Attach(commandes_.get(), fap_.get());
+}
+
+}  // namespace kalivue
