@@ -63,7 +63,8 @@ void ShowAssembly::PutChoicesIntoEffect() {
   // At the start the show is on that screen already: choosing it again moves nothing.
   effects_.Set(ChoiceKey::screen,
                [this](const ShowOptions& options) { screen_.Choose(QString::fromStdString(options.screen)); });
-  effects_.Set(ChoiceKey::transition, [this](const ShowOptions& options) { writer_.SetTransition(options.transition); });
+  effects_.Set(ChoiceKey::transition,
+               [this](const ShowOptions& options) { writer_.SetTransition(options.transition); });
   effects_.Set(ChoiceKey::fill,
                [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
   effects_.Set(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });
