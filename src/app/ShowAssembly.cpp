@@ -48,6 +48,10 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   fl_.SetListener(
       {[this](const ListEdit& edit) { sequencer_.ListEdited(edit); }, [this] { sequencer_.ListDelivered(); }});
   sequencer_.OnNewRound([this] { fl_.Rescan(); });
+  // What moves on a slide holds the pace while the show waits for its end,
+  // and stands still while the frame sleeps.
+  QObject::connect(wb_, &PageView::ContentEnded, &here_, [this] { pace_.ContentEnded(); });
+  pace_.OnAsleep([this](bool asleep) { wb_->HoldStill(asleep); });
   sequencer_.SetFirstPicture(start.place.firstPicture);
   depart_ = std::make_unique<TDepart>(ShowParts{options_, effects_, std::move(start.remember), screen_, state_, fl_,
                                                 pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},

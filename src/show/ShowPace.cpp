@@ -97,11 +97,15 @@ void ShowPace::ContentEnded() {
 }
 
 void ShowPace::Sleep() {
+  if (asleep_) return;
   Change([this] { asleep_ = true; });
+  if (asleepListener_) asleepListener_(true);
 }
 
 void ShowPace::Wake() {
+  if (!asleep_) return;
   Change([this] { asleep_ = false; });
+  if (asleepListener_) asleepListener_(false);
 }
 
 void ShowPace::ChooseDelay(RadioItem item) {

@@ -44,6 +44,9 @@ class ShowPace {
   // Who reads ahead once the show goes on after a pause or a sleep (the
   // sequencer): nothing is read ahead meanwhile.
   void OnGoingOn(std::function<void()> goingOn) { goingOn_ = std::move(goingOn); }
+  // Who stops what moves on screen while the show sleeps (the view): told
+  // true as it falls asleep, false as it wakes.
+  void OnAsleep(std::function<void(bool asleep)> asleep) { asleepListener_ = std::move(asleep); }
 
   PaceState State() const;
   bool Running() const { return State() == PaceState::Running; }
@@ -113,6 +116,7 @@ class ShowPace {
   ShowTimer& timer1_;
   DelayMarks& marks_;
   std::function<void()> goingOn_;
+  std::function<void(bool)> asleepListener_;
   int savedDelay_ = 0;                      // 0 until manual mode is first entered
   int autoDelay_ = 0;                       // 0 until the first paint
   PaceState mode_ = PaceState::NotStarted;  // what the show does while awake: never Asleep

@@ -108,12 +108,24 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     shown_ = std::move(next);
     caption_.Set(shown_.caption, size());
   }
-  if (shown_.moving) Play(shown_.moving);
+  if (shown_.moving && !still_) Play(shown_.moving);
   if (repaint) update();
   emit PageShown();
   // Whoever waits for the end of a page that comes back played out waits
   // no more.
   if (shown_.moving && shown_.moving->Ended()) emit ContentEnded();
+}
+
+void PageView::HoldStill(bool still) {
+  if (still == still_) return;
+  still_ = still;
+  if (!shown_.moving) return;
+  if (still) {
+    shown_.moving->Pause();
+    disconnect(shown_.moving.get(), nullptr, this, nullptr);
+  } else {
+    Play(shown_.moving);
+  }
 }
 
 void PageView::Play(std::shared_ptr<MovingContent> moving) {

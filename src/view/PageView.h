@@ -70,6 +70,10 @@ class PageView : public QWidget, public SlideView {
   void SetBlurFill(bool on) { reader_.SetBlurFill(on); }
   // Off takes the caption on screen away at once; pages bring theirs.
   void ShowCaptions(bool on);
+  // A frame asleep: the moving content on screen stops where it stands and
+  // makes no frame, nor does that of a page shown meanwhile, until the view
+  // moves again.
+  void HoldStill(bool still);
 
   bool IsLoading() const { return pending_.has_value(); }
   bool InTransition() const { return player_.Running(); }
@@ -123,6 +127,7 @@ class PageView : public QWidget, public SlideView {
   DecodeCache cache_;
   FramePool frames_;
   TransitionPlayer player_;
+  bool still_ = false;  // HoldStill
   Shown shown_;
   std::optional<Pending> pending_;
   CaptionOverlay caption_;  // shown_'s, drawn once no transition runs

@@ -750,6 +750,9 @@ TEST_F(SequencerTest, ASlideWhoseContentMustEndHoldsThePaceUntilItEnds) {
 // the show back to what it was doing.
 TEST_F(SequencerTest, ASleepingShowWakesToWhatItWasDoing) {
   AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  std::vector<bool> told;  // what stops moving pictures hears each change once
+  pace_.OnAsleep([&](bool asleep) { told.push_back(asleep); });
+  pace_.Sleep();
   pace_.Sleep();
   sequencer_.StartShow();  // started at night: the first picture waits for the morning
   EXPECT_EQ(pace_.State(), PaceState::Asleep);
@@ -758,6 +761,8 @@ TEST_F(SequencerTest, ASleepingShowWakesToWhatItWasDoing) {
   EXPECT_EQ(Shown(), std::vector<std::string>{""});
   EXPECT_FALSE(pace_.TogglePause());
   pace_.Wake();
+  pace_.Wake();
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
   EXPECT_EQ(view_.prefetched, std::vector<std::string>{Path("a.bmp")});
   clock_.Advance(100);
   EXPECT_EQ(Shown().back(), "a.bmp");

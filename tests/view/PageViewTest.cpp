@@ -385,6 +385,34 @@ TEST_F(PageViewTest, AnimatedPicturesPlayUntilTheirPageIsReplaced) {
   EXPECT_EQ(Screen().pixel(70, 50), kGreen);
 }
 
+// A frame asleep: the animation stands on the frame it had, also on a page
+// shown meanwhile, and goes on once the view moves again.
+TEST_F(PageViewTest, AnAnimationHeldStillMakesNoFrameUntilReleased) {
+  const std::string gif = Path("anim.gif");
+  WriteFile(gif, TwoFrameGif());
+  view_.Navigate(Page("a.htm", gif));
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kBlue; }));
+  view_.HoldStill(true);
+  // Looked at after every event, while four frames fall due.
+  const auto standsBlueFor = [&](int frames) {
+    bool over = false, moved = false;
+    QTimer::singleShot(frames * 50, [&] { over = true; });
+    PumpUntil([&] {
+      moved = moved || Screen().pixel(70, 50) != kBlue;
+      return over;
+    });
+    return over && !moved;
+  };
+  EXPECT_TRUE(standsBlueFor(4));
+  view_.Navigate(Page("b.htm", Picture("b.bmp", kGreen, kGreen)));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  view_.Navigate(Path("a.htm"));  // back while asleep: still
+  ASSERT_EQ(shown_, 3);
+  EXPECT_TRUE(standsBlueFor(4));
+  view_.HoldStill(false);
+  EXPECT_TRUE(PumpUntil([&] { return Screen().pixel(70, 50) == kRed; }));
+}
+
 // The same two frames without the loop extension: played once.
 std::string OnceGif() {
   std::string bytes = TwoFrameGif();
