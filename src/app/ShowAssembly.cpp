@@ -15,10 +15,10 @@ namespace kalivue {
 
 ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerBackend,
                            std::unique_ptr<MediaPlayer> player)
-    : options_(std::move(start.options)),
-      screen_(QString::fromStdString(options_.screen)),
+    : choices_(std::move(start.options), std::move(start.remember)),
+      screen_(QString::fromStdString(choices_.Options().screen)),
       timer1_(std::move(timerBackend)),
-      fl_(PictureMask(), options_.subfolders),
+      fl_(PictureMask(), choices_.Options().subfolders),
       backHere_([this](std::function<void()> work) {
         QMetaObject::invokeMethod(&here_, std::move(work), Qt::QueuedConnection);
       }),
@@ -34,7 +34,7 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
       pace_(timer1_, *pop_),
       mp_(player ? std::move(player) : std::make_unique<LoadedMediaPlayer>()),
       music_(state_.MusicOn, state_.MusicAvailable, *mp_),
-      musicFinder_(music_, [this] { return options_.music; }),
+      musicFinder_(music_, [this] { return choices_.Options().music; }),
       // The show screen, made last, is there before the show starts.
       sequencer_(state_, pace_, fl_, writer_, *wb_,
                  ShowScreen{[this] { depart_->PlaceView(); }, [this] { depart_->EndShow(); }, backHere_.Sender()}),
@@ -53,31 +53,26 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   QObject::connect(wb_, &PageView::ContentEnded, &here_, [this] { pace_.ContentEnded(); });
   pace_.OnAsleep([this](bool asleep) { wb_->HoldStill(asleep); });
   sequencer_.SetFirstPicture(start.place.firstPicture);
-  depart_ = std::make_unique<TDepart>(ShowParts{options_, effects_, std::move(start.remember), screen_, state_, fl_,
-                                                pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},
-                                      std::move(start.place));
+  depart_ = std::make_unique<TDepart>(
+      ShowParts{choices_, screen_, state_, fl_, pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},
+      std::move(start.place));
   PutChoicesIntoEffect();
   notice_ = new ShowNotice(depart_.get());
   depart_->SetFormMaker([this] { MakeForms(); });
 }
 
 void ShowAssembly::PutChoicesIntoEffect() {
-  effects_.Set(ChoiceKey::subfolders, [this](const ShowOptions& options) { fl_.SetRecursive(options.subfolders); });
-  effects_.Set(ChoiceKey::shuffle, [this](const ShowOptions& options) { shuffle_.SetOn(options.shuffle); });
+  choices_.SetEffect(ChoiceKey::subfolders,
+                     [this](const ShowOptions& options) { fl_.SetRecursive(options.subfolders); });
+  choices_.SetEffect(ChoiceKey::shuffle, [this](const ShowOptions& options) { shuffle_.SetOn(options.shuffle); });
   // At the start the show is on that screen already: choosing it again moves nothing.
-  effects_.Set(ChoiceKey::screen,
-               [this](const ShowOptions& options) { screen_.Choose(QString::fromStdString(options.screen)); });
-  effects_.Set(ChoiceKey::transition,
-               [this](const ShowOptions& options) { writer_.SetTransition(options.transition); });
-  effects_.Set(ChoiceKey::fill,
-               [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
-  effects_.Set(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });
-  effects_.ApplyAll(options_);
-}
-
-void ShowAssembly::SetEffect(ChoiceKey key, ChoiceEffects::Effect effect) {
-  effects_.Set(key, std::move(effect));
-  effects_.Apply(key, options_);
+  choices_.SetEffect(ChoiceKey::screen,
+                     [this](const ShowOptions& options) { screen_.Choose(QString::fromStdString(options.screen)); });
+  choices_.SetEffect(ChoiceKey::transition,
+                     [this](const ShowOptions& options) { writer_.SetTransition(options.transition); });
+  choices_.SetEffect(ChoiceKey::fill,
+                     [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
+  choices_.SetEffect(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });
 }
 
 void ShowAssembly::ShowCaptions(bool on) {

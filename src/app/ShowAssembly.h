@@ -22,6 +22,7 @@
 #include "screen/ShowMenu.h"
 #include "screen/ShowNotice.h"
 #include "screen/TDepart.h"
+#include "show/ChoicesInForce.h"
 #include "show/FollowedList.h"
 #include "show/Sequencer.h"
 #include "show/ShowPace.h"
@@ -63,14 +64,12 @@ class ShowAssembly {
 
   // The show screen, to be shown, and the window boxes open over.
   TDepart& Window() { return *depart_; }
-  const ShowOptions& Options() const { return options_; }
+  const ShowOptions& Options() const { return choices_.Options(); }
+  // The choices in force, to pick from.
+  ChoicesInForce& Choices() { return choices_; }
   // The error reporter of an unattended show: the text on the show screen
   // for a few seconds, and the show goes on.
   void Notice(const QString& text) { notice_->Tell(text); }
-
-  // What puts the choice `key` into effect from now on; it is put into
-  // effect at once with the options in force.
-  void SetEffect(ChoiceKey key, ChoiceEffects::Effect effect);
 
   // The control bar and the about box, now if not made yet: building them
   // costs the start tens of milliseconds.
@@ -96,8 +95,7 @@ class ShowAssembly {
   void PutChoicesIntoEffect();
   void ShowCaptions(bool on);
 
-  ShowOptions options_;
-  ChoiceEffects effects_;
+  ChoicesInForce choices_;
   std::unique_ptr<TDepart> depart_;  // made last, gone last: it owns the widgets the parts draw on
   ChosenScreen screen_;              // alone knows the show's screen
   ShowState state_;

@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   kalivue::TDepart& depart = show.Window();
   // Unattended, no box waits for a key: the text shows on the show screen
   // for a few seconds (and went to stderr, so to the journal).
-  show.SetEffect(kalivue::ChoiceKey::unattended, [&show, &depart](const kalivue::ShowOptions& chosen) {
+  show.Choices().SetEffect(kalivue::ChoiceKey::unattended, [&show, &depart](const kalivue::ShowOptions& chosen) {
     if (chosen.unattended) kalivue::SetErrorReporter([&show](const QString& text) { show.Notice(text); });
     else kalivue::SetErrorReporter([&depart](const QString& text) { kalivue::ShowErrorBox(text, &depart); });
   });

@@ -209,9 +209,4 @@ void ChoiceEffects::Apply(ChoiceKey key, const ShowOptions& options) const {
   if (const Effect& effect = effects_[static_cast<std::size_t>(key)]) effect(options);
 }
 
-void ChoiceEffects::ApplyAll(const ShowOptions& options) const {
-  for (const Effect& effect : effects_)
-    if (effect) effect(options);
-}
-
 }  // namespace kalivue

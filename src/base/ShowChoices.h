@@ -89,7 +89,6 @@ class ChoiceEffects {
 
   void Set(ChoiceKey key, Effect effect) { effects_[static_cast<std::size_t>(key)] = std::move(effect); }
   void Apply(ChoiceKey key, const ShowOptions& options) const;
-  void ApplyAll(const ShowOptions& options) const;
 
  private:
   std::array<Effect, kChoiceCount> effects_;

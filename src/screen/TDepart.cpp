@@ -37,9 +37,7 @@ constexpr int kFormsAtTheLatestMs = 3000;
 }  // namespace
 
 TDepart::TDepart(const ShowParts& parts, ShowPlace place)
-    : options_(parts.options),
-      effects_(parts.effects),
-      remember_(parts.remember),
+    : choices_(parts.choices),
       place_(std::move(place)),
       screen_(parts.screen),
       state_(parts.state),
@@ -63,8 +61,9 @@ TDepart::TDepart(const ShowParts& parts, ShowPlace place)
   setMouseTracking(true);
   FormCreate();
   screen_.OnChange([this](const ScreenInfo& screen) { FollowScreen(screen); });
-  pop_->Zoomautomatique1->setChecked(options_.fullScreen);
-  pop_->ShowOptionMarks(options_);
+  pop_->Zoomautomatique1->setChecked(choices_.Options().fullScreen);
+  pop_->ShowOptionMarks(choices_.Options());
+  choices_.OnChange([this](const ShowOptions& options) { pop_->ShowOptionMarks(options); });
   PrepareFirstSlide();
 
   connect(wb_, &PageView::TransitionFinished, this, &TDepart::EnsureForms);
@@ -149,7 +148,7 @@ void TDepart::FirstPaintSteps() {
 
 void TDepart::BeginShow() {
   Guarded([this] {
-    pace_.TakeDefaultDelay(DelayItemFor(options_.delayInterval).value_or(kDefaultDelayItem));
+    pace_.TakeDefaultDelay(DelayItemFor(choices_.Options().delayInterval).value_or(kDefaultDelayItem));
     // The screen still came up; the show's start says why it cannot.
     if (!place_.pagePathError.empty()) throw PageFileError(place_.pagePathError);
     sequencer_->StartShow(place_.firstPicture);
@@ -326,22 +325,7 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Zoomautomatique1) Zoomautomatique1Click();
   else if (picked == pop_->Infos1) Infos1Click();
   else if (picked == pop_->Quitter) QuitterClick();
-  else if (const auto pick = pop_->ChoicePicked(picked)) Pick(pick->key, pick->value);
-}
-
-bool TDepart::Pick(ChoiceKey key, const std::string& value) {
-  const ShowChoice& choice = Choice(key);
-  ShowOptions changed = options_;
-  if (choice.seed || !choice.parse(value, changed)) return false;
-  Choose([parse = choice.parse, value](ShowOptions& options) { parse(value, options); });
-  effects_.Apply(key, options_);
-  return true;
-}
-
-void TDepart::Choose(const OptionChange& change) {
-  change(options_);
-  pop_->ShowOptionMarks(options_);
-  if (remember_) remember_(change);
+  else if (const auto pick = pop_->ChoicePicked(picked)) choices_.Pick(pick->key, pick->value);
 }
 
 void TDepart::SetDelay(RadioItem item) {
@@ -350,7 +334,7 @@ void TDepart::SetDelay(RadioItem item) {
   if (commandes_) commandes_->Close();
   pace_.ChooseDelay(item);
   const int interval = *DelayIntervalOf(item);
-  Choose([interval](ShowOptions& options) { options.delayInterval = interval; });
+  choices_.Choose([interval](ShowOptions& options) { options.delayInterval = interval; });
 }
 
 void TDepart::d5sClick() { SetDelay(RadioItem::d5s); }
@@ -371,14 +355,14 @@ void TDepart::Ambiancesonore1Click() {
   Guarded([this] {
     music_.ToggleMusic();
     const bool on = state_.MusicOn;
-    Choose([on](ShowOptions& options) { options.music = on; });
+    choices_.Choose([on](ShowOptions& options) { options.music = on; });
   });
 }
 
 void TDepart::Zoomautomatique1Click() {
   const bool on = !pop_->Zoomautomatique1->isChecked();
   pop_->Zoomautomatique1->setChecked(on);
-  Choose([on](ShowOptions& options) { options.fullScreen = on; });
+  choices_.Choose([on](ShowOptions& options) { options.fullScreen = on; });
 }
 
 void TDepart::TogglePause() {

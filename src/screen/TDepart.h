@@ -8,14 +8,13 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "base/ShowChoices.h"
-#include "base/ShowOptions.h"
 #include "music/Music.h"
 #include "music/MusicFinder.h"
-#include "page/PageWriter.h"
+#include "page/PageFile.h"
 #include "screen/ChosenScreen.h"
 #include "screen/ScreenAwake.h"
 #include "screen/ShowMenu.h"
+#include "show/ChoicesInForce.h"
 #include "show/FollowedList.h"
 #include "show/Sequencer.h"
 #include "show/ShowPace.h"
@@ -48,11 +47,7 @@ struct ShowPlace {
 // owns them; they outlive the show screen's handlers. The menu and the page
 // view are handed over: the show screen owns them from then on.
 struct ShowParts {
-  ShowOptions& options;  // the choices in force, written by the menu's handlers
-  // What puts each choice below the seed's into effect.
-  const ChoiceEffects& effects;
-  // Handed every choice made in the menu, to keep it for the next run.
-  std::function<void(const OptionChange&)> remember;
+  ChoicesInForce& choices;  // made in the menu
   ChosenScreen& screen;
   ShowState& state;
   FollowedList& fl;
@@ -93,13 +88,6 @@ class TDepart final : public QWidget {
   // screen, the cover gone; the window closed, which ends the program.
   void PlaceView();
   void EndShow();
-
-  // A choice of the menu: applied to the options in force, and remembered.
-  void Choose(const OptionChange& change);
-  // One of the choices below the seed's menu set to `value`, as the menu
-  // sets it: remembered, marked and put into effect. False, changing
-  // nothing, for a value the choice does not have.
-  bool Pick(ChoiceKey key, const std::string& value);
 
  public slots:
   void ChdClick();
@@ -147,9 +135,7 @@ class TDepart final : public QWidget {
 
   void ShowingPicture();
 
-  ShowOptions& options_;
-  const ChoiceEffects& effects_;
-  std::function<void(const OptionChange&)> remember_;
+  ChoicesInForce& choices_;
   ShowPlace place_;
   ChosenScreen& screen_;  // alone knows the show's screen
   ShowState& state_;

@@ -309,8 +309,8 @@ TEST_F(ShowScreen, TransitionAndCaptionChoicesReachThePagesAndSpacePauses) {
   EXPECT_NE(page().find("content=\"blendTrans(Duration=2)\""), std::string::npos);
   EXPECT_NE(page().find("<div id=\"Legende\">"), std::string::npos);
 
-  depart_->Pick(ChoiceKey::transition, "none");
-  depart_->Pick(ChoiceKey::caption, "false");
+  show_->Choices().Pick(ChoiceKey::transition, "none");
+  show_->Choices().Pick(ChoiceKey::caption, "false");
   clock_.Advance(7000);
   ASSERT_EQ(Index(), 1);
   EXPECT_EQ(page().find("Page-Enter"), std::string::npos);
@@ -332,8 +332,8 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
   depart_->Zoomautomatique1Click();
   for (ChoiceKey key :
        {ChoiceKey::subfolders, ChoiceKey::shuffle, ChoiceKey::unattended, ChoiceKey::fill, ChoiceKey::caption})
-    EXPECT_TRUE(depart_->Pick(key, OnValue(Choice(key))));
-  EXPECT_TRUE(depart_->Pick(ChoiceKey::transition, "fade"));
+    EXPECT_TRUE(show_->Choices().Pick(key, OnValue(Choice(key))));
+  EXPECT_TRUE(show_->Choices().Pick(ChoiceKey::transition, "fade"));
   ShowOptions expected;
   expected.delayInterval = 17000;
   expected.fullScreen = expected.subfolders = expected.shuffle = expected.unattended = expected.caption = true;
@@ -342,13 +342,13 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
   EXPECT_EQ(remembered_, expected);
   EXPECT_EQ(show_->Options(), expected);
   EXPECT_TRUE(show_->Pop().Entry(ChoiceKey::unattended)->isChecked());
-  depart_->Pick(ChoiceKey::unattended, "false");
+  show_->Choices().Pick(ChoiceKey::unattended, "false");
   EXPECT_FALSE(remembered_.unattended);
   EXPECT_FALSE(show_->Pop().Entry(ChoiceKey::unattended)->isChecked());
   // A value the choice does not have changes nothing.
   const int before = rememberings_;
-  EXPECT_FALSE(depart_->Pick(ChoiceKey::transition, "23"));
-  EXPECT_FALSE(depart_->Pick(ChoiceKey::delay, "5000"));  // the seed's items have handlers of their own
+  EXPECT_FALSE(show_->Choices().Pick(ChoiceKey::transition, "23"));
+  EXPECT_FALSE(show_->Choices().Pick(ChoiceKey::delay, "5000"));  // the seed's items have handlers of their own
   EXPECT_EQ(rememberings_, before);
   // Manual mode is a way of showing, not a delay to keep.
   InManualMode([&] { Bar().AutoClick(); });
@@ -387,7 +387,7 @@ TEST_F(ScreensComeAndGo, TheShowMovesOffAScreenThatGoesAndBackWhenItReturns) {
   Start(3);
   clock_.Advance(100);
   SetScreens(true);
-  depart_->Pick(ChoiceKey::screen, "TV");  // as picked in the menu: at once, and remembered
+  show_->Choices().Pick(ChoiceKey::screen, "TV");  // as picked in the menu: at once, and remembered
   EXPECT_TRUE(ShownOn(kTv));
   EXPECT_EQ(remembered_.screen, "TV");
   EXPECT_EQ(show_->Options().screen, "TV");
