@@ -3,9 +3,9 @@
 // written, and the documents that tell the user about its options.
 #include "base/ShowChoices.h"
 
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,10 +31,30 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// "--name" as the man page spells it.
-std::string ManOption(const std::string& name) { return std::regex_replace("--" + name, std::regex("-"), "\\-"); }
+// `text` with every `from` replaced by `to`.
+std::string Replaced(std::string text, char from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, 1, to);
+  return text;
+}
 
-std::string PlainCaption(const char* caption) { return std::regex_replace(caption, std::regex("&"), ""); }
+// "--name" as the man page spells it.
+std::string ManOption(const std::string& name) { return Replaced("--" + name, '-', "\\-"); }
+
+std::string PlainCaption(const char* caption) { return Replaced(caption, '&', ""); }
+
+// The option a man page line ".B \-\-name ..." (or .BI, .BR) opens with;
+// empty for any other line.
+std::string ManOptionOpening(const std::string& line) {
+  size_t at = 0;
+  for (const char* mark : {".B ", ".BI ", ".BR "})
+    if (line.rfind(mark, 0) == 0) at = std::string(mark).size();
+  if (at == 0 || line.compare(at, 4, "\\-\\-") != 0) return {};
+  size_t end = at + 4;
+  while (end < line.size() && (std::islower(static_cast<unsigned char>(line[end])) || line.compare(end, 2, "\\-") == 0))
+    end += line[end] == '\\' ? 2 : 1;
+  return line.substr(at, end - at);
+}
 
 // Every value the menu offers reads as itself and prints back the same, so
 // that its item is marked when it is in force; the first show's value too.
@@ -64,10 +84,9 @@ TEST(ShowChoices, TheManPageTellsEveryOption) {
   // The long options the man page tells of, each with the line that opens
   // its paragraph.
   std::map<std::string, std::string> told;
-  const std::regex optionLine(R"(^\.B[IR]? (\\-\\-[a-z\\-]+).*)");
   for (size_t i = 1; i < page.size(); ++i) {
-    std::smatch match;
-    if (page[i - 1] == ".TP" && std::regex_match(page[i], match, optionLine)) told[match[1]] = page[i];
+    const std::string option = page[i - 1] == ".TP" ? ManOptionOpening(page[i]) : std::string();
+    if (!option.empty()) told[option] = page[i];
   }
   std::set<std::string> options = {ManOption("help-all")};
   for (const ShowChoice& choice : ShowChoices()) {
@@ -93,7 +112,7 @@ TEST(ShowChoices, TheReadmeTellsEveryOptionWithItsMenuEntry) {
   for (const ShowChoice& choice : ShowChoices()) {
     if (!choice.option) continue;
     std::string spelling = std::string("`--") + choice.option;
-    if (choice.valueSyntax) spelling += " " + std::regex_replace(choice.valueSyntax, std::regex("\\|"), "\\|");
+    if (choice.valueSyntax) spelling += " " + Replaced(choice.valueSyntax, '|', "\\|");
     spelling += "`";
     if (choice.listOption) spelling += std::string(", `--") + choice.listOption + "`";
     expected.insert("| " + spelling + " | " + PlainCaption(choice.caption) + " |");
