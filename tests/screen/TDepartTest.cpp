@@ -34,15 +34,16 @@ namespace fs = std::filesystem;
 
 // The four delay items as the menu shows them.
 struct DelayItem {
-  void (TDepart::*click)();
+  void (*click)(TDepart& depart);
   QAction* ShowMenu::*item;
   RadioItem mark;
   const char* caption;
 };
-const DelayItem kDelayItems[] = {{&TDepart::d5sClick, &ShowMenu::d5s, RadioItem::d5s, "Délai &3 s"},
-                                 {&TDepart::d10sClick, &ShowMenu::d10s, RadioItem::d10s, "Délai &5 s"},
-                                 {&TDepart::d15sClick, &ShowMenu::d15s, RadioItem::d15s, "Délai 1&0 s"},
-                                 {&TDepart::d20sClick, &ShowMenu::d20s, RadioItem::d20s, "Délai &15 s"}};
+const DelayItem kDelayItems[] = {
+    {[](TDepart& depart) { depart.d5sClick(); }, &ShowMenu::d5s, RadioItem::d5s, "Délai &3 s"},
+    {[](TDepart& depart) { depart.d10sClick(); }, &ShowMenu::d10s, RadioItem::d10s, "Délai &5 s"},
+    {[](TDepart& depart) { depart.d15sClick(); }, &ShowMenu::d15s, RadioItem::d15s, "Délai 1&0 s"},
+    {[](TDepart& depart) { depart.d20sClick(); }, &ShowMenu::d20s, RadioItem::d20s, "Délai &15 s"}};
 
 // A delay item waits two seconds more than its caption says: the reveal
 // takes two.
@@ -194,7 +195,7 @@ TEST_F(ShowScreen, EachDelayItemSetsTheIntervalItsCaptionPromisesItsMarkAndResta
     const int interval = PromisedInterval(item);
     clock_.Advance(1000);  // part of the way into the running countdown
     const int before = Index();
-    (depart_->*c.click)();
+    c.click(*depart_);
     EXPECT_EQ(show_->Timer1().Interval(), interval) << c.caption;
     EXPECT_TRUE(OnlyMarked(c.mark));
     clock_.Advance(interval - 1);
@@ -230,7 +231,7 @@ TEST_F(ShowScreen, ClosingTheBarPutsBackTheDelayInForce) {
   clock_.Advance(100);
   for (const DelayItem& c : kDelayItems) {
     const int interval = PromisedInterval(*(show_->Pop().*c.item));
-    (depart_->*c.click)();
+    c.click(*depart_);
     InManualMode([&] {
       EXPECT_EQ(show_->Timer1().Interval(), 600000);
       EXPECT_TRUE(OnlyMarked(RadioItem::dm));
