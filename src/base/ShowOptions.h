@@ -20,6 +20,10 @@ struct TransitionChoice {
 // What fills the screen around a picture that does not cover it.
 enum class BackgroundFill { Black, Blur };
 
+// What a Live Photo or a Motion Photo shows: its still, or its clip once
+// and then the still.
+enum class LivePhotos { Still, Motion };
+
 // The show's choices: those of the menu, remembered from run to run, and the
 // command line's. The defaults are the show as it always was.
 struct ShowOptions {
@@ -33,6 +37,9 @@ struct ShowOptions {
   TransitionChoice transition;
   BackgroundFill fill = BackgroundFill::Black;
   bool caption = false;
+  int clipLength = 120;  // seconds a clip plays at most; 0: no cap
+  bool clipSound = false;
+  LivePhotos livePhotos = LivePhotos::Still;
   bool operator==(const ShowOptions&) const = default;
 };
 

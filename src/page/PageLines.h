@@ -102,6 +102,17 @@ inline constexpr std::string_view kImageWidth = "\" width=\"";
 inline constexpr std::string_view kImageHeight = "\" height=\"";
 inline constexpr std::string_view kImageClose = "\"></div>";
 
+// A clip's line in place of the picture's, as a web page names a video:
+//   <div align="center"><video src="P" poster="S" width="W" height="H" autoplay muted loop></video></div>
+// poster (a Live Photo's or Motion Photo's still, shown before and after
+// its clip plays once), muted and loop are there only when they hold.
+inline constexpr std::string_view kVideoOpen = "<div align=\"center\"><video src=\"";
+inline constexpr std::string_view kVideoPoster = "\" poster=\"";
+inline constexpr std::string_view kVideoAutoplay = "\" autoplay";
+inline constexpr std::string_view kVideoMuted = " muted";
+inline constexpr std::string_view kVideoLoop = " loop";
+inline constexpr std::string_view kVideoClose = "></video></div>";
+
 // The caption's line, after the picture's when the caption is on; the text
 // between is EscapeCaption's (Caption.h).
 inline constexpr std::string_view kCaptionOpen = "<div id=\"Legende\">";

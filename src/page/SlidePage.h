@@ -18,6 +18,12 @@ struct SlidePage {
   Placement placement;                    // the layer's width, height, left and top
   std::string source;                     // the picture's path, exactly the file system's bytes
   std::string caption;                    // UTF-8; empty without one
+  // A clip's page: `source` is the clip; with a poster, the still shown
+  // before and after the clip plays once (a Live Photo, a Motion Photo).
+  bool clip = false;
+  std::string poster;
+  bool muted = false;
+  bool loop = false;
 };
 
 // Reads back what WritePage wrote. A page without a picture, or one that
