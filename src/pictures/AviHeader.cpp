@@ -100,9 +100,9 @@ ClipHeader ReadAviHeader(ByteInput& input) {
 
   std::int64_t durationMs = -1;
   if (video->rate != 0 && video->scale != 0 && video->length != 0) {
-    durationMs = static_cast<std::int64_t>(static_cast<long double>(video->length) * video->scale * 1000 / video->rate);
+    durationMs = DurationMs(static_cast<long double>(video->length) * video->scale * 1000 / video->rate);
   } else if (microsPerFrame != 0 && totalFrames != 0) {
-    durationMs = static_cast<std::int64_t>(static_cast<long double>(totalFrames) * microsPerFrame / 1000);
+    durationMs = DurationMs(static_cast<long double>(totalFrames) * microsPerFrame / 1000);
   }
   const std::int64_t width = video->width > 0 ? video->width : mainWidth;
   const std::int64_t height = video->height > 0 ? video->height : mainHeight;

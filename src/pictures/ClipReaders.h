@@ -26,6 +26,12 @@ inline constexpr const char* kUnsupported = "Format vidéo non pris en charge";
 ClipHeader ShownClip(std::int64_t width, std::int64_t height, std::int64_t sampleNum, std::int64_t sampleDen,
                      int rotation, std::int64_t durationMs);
 
+// A duration in milliseconds as a header computes it; -1 past any clip's
+// (a year).
+inline std::int64_t DurationMs(long double ms) {
+  return ms >= 0 && ms < 365.0L * 24 * 3600 * 1000 ? static_cast<std::int64_t>(ms) : -1;
+}
+
 // `n` bytes, or "Vidéo endommagée" when the data ends first.
 std::vector<unsigned char> ReadBytes(ByteInput& input, std::size_t n);
 // The first `keep` of `n` bytes (the rest passed over), as above.

@@ -117,8 +117,8 @@ std::int64_t InfoDuration(std::span<const unsigned char> info) {
     if (id == kDuration) duration = Float(payload);
   });
   const double ms = duration * static_cast<double>(scale) / 1e6;
-  if (!std::isfinite(ms) || ms <= 0 || ms > 1e15) return -1;
-  return static_cast<std::int64_t>(ms);
+  if (!std::isfinite(ms) || ms <= 0) return -1;
+  return DurationMs(ms);
 }
 
 struct VideoTrack {

@@ -170,7 +170,7 @@ ClipHeader ReadMoov(ByteInput& input, const Box& moov) {
       const std::uint64_t unknown = wide ? ~std::uint64_t{0} : 0xFFFFFFFFu;
       // A fragmented file's header says 0: its length is in its fragments.
       if (timescale != 0 && duration != 0 && duration != unknown) {
-        durationMs = static_cast<std::int64_t>(static_cast<long double>(duration) * 1000 / timescale);
+        durationMs = DurationMs(static_cast<long double>(duration) * 1000 / timescale);
       }
       sawHeader = true;
     } else if (box.type == Fourcc("trak") && !video) {
