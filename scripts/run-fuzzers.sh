@@ -18,6 +18,11 @@ targets=(bmp gif jpeg exif gif_lzw page decode_bmp decode_gif decode_jpeg)
 # pictures in tests/data/formats and the damaged ones.
 formats=(png webp heif avif jxl tiff)
 for name in "${formats[@]}"; do targets+=("$name" "decode_$name"); done
+# The clip table's header readers and the Motion Photo locator, seeded with
+# tiny clips ffmpeg makes here.
+clips=(mp4 matroska avi mpegts)
+for name in "${clips[@]}"; do targets+=("clip_$name"); done
+targets+=(motion_photo)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null
@@ -27,6 +32,46 @@ cmake --build "$build" -j2 --target fuzz_make_seeds "${targets[@]/#/fuzz_}"
 corpus="$build/fuzz-corpus"
 "$build/fuzz/fuzz_make_seeds" "$corpus"
 for format in "${formats[@]}"; do mkdir -p "$corpus/$format"; done
+for name in "${clips[@]}" ; do mkdir -p "$corpus/clip_$name"; done
+mkdir -p "$corpus/motion_photo"
+if command -v ffmpeg >/dev/null; then
+  clip() { # OUT OPTIONS...: a fifth of a second of a 32x24 test pattern
+    local out=$1
+    shift
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=32x24:rate=10:duration=0.2 "$@" "$out" || true
+  }
+  clip "$corpus/clip_mp4/h264.mp4" -c:v libx264
+  clip "$corpus/clip_mp4/mjpeg.mov" -c:v mjpeg
+  clip "$corpus/clip_mp4/fragmented.mp4" -c:v libx264 -movflags frag_keyframe+empty_moov
+  clip "$corpus/clip_mp4/turned.mp4" -c:v libx264 -vf setsar=3/2 -metadata:s:v:0 rotate=90
+  clip "$corpus/clip_matroska/h264.mkv" -c:v libx264 -vf setsar=2/1
+  clip "$corpus/clip_matroska/vp9.webm" -c:v libvpx-vp9 -deadline realtime
+  clip "$corpus/clip_avi/mjpeg.avi" -c:v mjpeg
+  clip "$corpus/clip_mpegts/h264.m2ts" -c:v libx264 -f mpegts
+  clip "$corpus/clip_mpegts/timestamped.m2ts" -c:v libx264 -f mpegts -mpegts_m2ts_mode 1
+  clip "$corpus/clip_mpegts/hevc.mts" -c:v libx265 -x265-params log-level=error -f mpegts
+  clip "$corpus/clip_mpegts/mpeg2.mts" -c:v mpeg2video -f mpegts
+  # A Motion Photo: a JPEG whose XMP gives the length of the MP4 after it.
+  still=$corpus/motion_photo/still.jpg
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=32x24 -frames:v 1 "$still" || true
+  if [ -s "$still" ] && [ -s "$corpus/clip_mp4/h264.mp4" ]; then
+    length=$(stat -c %s "$corpus/clip_mp4/h264.mp4")
+    xmp="http://ns.adobe.com/xap/1.0/"$'\x01'"<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description"
+    xmp+=" GCamera:MicroVideoOffset='$length'><Container:Directory><rdf:Seq><rdf:li><Container:Item"
+    xmp+=" Item:Semantic='MotionPhoto' Item:Length='$length'/></rdf:li></rdf:Seq></Container:Directory>"
+    xmp+="</rdf:Description></rdf:RDF></x:xmpmeta>"
+    size=$((${#xmp} + 2))
+    {
+      head -c 2 "$still"
+      printf "\\xff\\xe1\\x$(printf %02x $((size >> 8)))\\x$(printf %02x $((size & 255)))"
+      # The signature ends with a zero byte, which a shell string cannot hold.
+      printf '%s' "$xmp" | sed 's/\x01/\x00/'
+      tail -c +3 "$still"
+      cat "$corpus/clip_mp4/h264.mp4"
+    } >"$corpus/motion_photo/motion.jpg"
+    rm -f "$still"
+  fi
+fi
 
 # Leaks inside the system's libraries that we cannot free are listed there.
 export LSAN_OPTIONS=suppressions=$source_dir/tests/lsan.supp:print_suppressions=0

@@ -44,6 +44,10 @@ bool IsClipPath(std::string_view path);
 // The clip list's mask: "*.mp4;*.m4v;..." for every extension.
 std::string ClipMask();
 
+// The header of a clip: its first bytes choose the reader, the extension of
+// `path` when they show none. Throws PictureError.
+ClipHeader ReadClipHeader(ByteInput& input, std::string_view path);
+
 // The header of the clip at `path`: its first bytes choose the reader, the
 // extension when they show none. Throws PictureError.
 ClipHeader MeasureClip(const std::string& path);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pictures/ByteInput.h"
+#include "pictures/ClipFormat.h"
 
 namespace kalivue {
 
@@ -22,6 +23,10 @@ struct EmbeddedClip {
 // Never throws: a JPEG without a clip, or one whose XMP lies, gives none.
 std::optional<EmbeddedClip> LocateMotionPhoto(ByteInput& input);
 std::optional<EmbeddedClip> LocateMotionPhoto(const std::string& path);
+
+// The header of a located clip, read in place by random access (`input`'s
+// walk is left where it was). Throws PictureError.
+ClipHeader MeasureEmbeddedClip(ByteInput& input, const EmbeddedClip& clip);
 
 // The Live Photo clip beside a still (IMG_1.HEIC: IMG_1.MOV, .mov, .MP4 or
 // .mp4 in the same folder); empty for none, or when `stillPath` is no still

@@ -15,6 +15,7 @@
 #include "PictureFixtures.h"
 #include "page/SlidePage.h"
 #include "pictures/ByteInput.h"
+#include "pictures/ClipFormat.h"
 #include "pictures/DecodePicture.h"
 #include "pictures/ExifOrientation.h"
 #include "pictures/Jpeg.h"
@@ -64,6 +65,28 @@ TEST(MalformedFiles, PicturesAreRefusedOrReadAndDecodeToTheTargetOrNothing) {
     }
   }
   EXPECT_GT(seen, 0) << "no picture under " << MALFORMED_DIR;
+}
+
+// Clips by the row of their folder (clip_NAME): refused with a message, or
+// a size and a duration a clip can have.
+TEST(MalformedFiles, ClipHeadersAreRefusedOrRead) {
+  for (const ClipFormat& format : ClipFormats()) {
+    const std::string kind = "clip_" + std::string(format.name);
+    if (!fs::is_directory(fs::path(MALFORMED_DIR) / kind)) continue;
+    for (const fs::path& path : FilesIn(kind)) {
+      SCOPED_TRACE(path.string());
+      const std::string bytes = Contents(path);
+      MemoryInput source(bytes);
+      try {
+        const ClipHeader header = format.readHeader(source);
+        EXPECT_GT(header.width, 0);
+        EXPECT_GT(header.height, 0);
+        EXPECT_GE(header.durationMs, -1);
+      } catch (const PictureError& error) {
+        EXPECT_STRNE(error.what(), "");
+      }
+    }
+  }
 }
 
 // A header that claims more pixels than the budget is refused by its size
