@@ -162,6 +162,19 @@ void Sequencer::Refit() {
   PrefetchNext();
 }
 
+void Sequencer::SlideUndrawable(const QString& message) {
+  if (ended_) return;
+  Report(message);
+  // A quit from the message's box, or a page under way: nothing to go on to.
+  if (ended_ || pageBusy_ || waiting_) return;
+  switch (pace_.State()) {
+    case PaceState::Running:
+    case PaceState::WaitingForContent: Timer1Timer(); break;
+    case PaceState::Manual: ShowNext(); break;
+    default: break;
+  }
+}
+
 void Sequencer::CheckEnd() {
   if (ended_ || !pace_.Stopped() || pageBusy_) return;
   ended_ = true;
@@ -215,6 +228,8 @@ void Sequencer::Answered() {
 void Sequencer::ShowSlide(bool withTransition, const ProbedPicture& probed) {
   writer_.WritePage(PathAt(state_.CurrentIndex), withTransition, probed);
   wb_.Navigate(writer_.PagePath());
+  // A clip that plays to its end holds the slide until the view says so.
+  if (writer_.LastClip().HoldsThePace()) pace_.WaitForContent();
   order_->Shown(state_.CurrentIndex);
   prefetched_.clear();
   PrefetchNext();
