@@ -8,6 +8,7 @@
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
 #include "page/Caption.h"
+#include "pictures/ClipFormat.h"
 #include "pictures/PictureFormat.h"
 #include "view/PageView.h"
 
@@ -18,7 +19,7 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
     : choices_(std::move(start.options), std::move(start.remember)),
       screen_(QString::fromStdString(choices_.Options().screen)),
       timer1_(std::move(timerBackend)),
-      fl_(PictureMask(), choices_.Options().subfolders),
+      fl_(PictureMask() + ";" + ClipMask(), choices_.Options().subfolders),
       backHere_([this](std::function<void()> work) {
         QMetaObject::invokeMethod(&here_, std::move(work), Qt::QueuedConnection);
       }),
@@ -52,6 +53,11 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   // and stands still while the frame sleeps.
   QObject::connect(wb_, &PageView::ContentEnded, &here_, [this] { pace_.ContentEnded(); });
   pace_.OnAsleep([this](bool asleep) { wb_->HoldStill(asleep); });
+  // A clip's page follows the delay in force and the clip choices of the moment.
+  writer_.SetClipChoices([this] {
+    const ShowOptions& options = choices_.Options();
+    return ClipChoices{pace_.Delay(), options.clipSound, options.livePhotos};
+  });
   sequencer_.SetFirstPicture(start.place.firstPicture);
   depart_ = std::make_unique<TDepart>(
       ShowParts{choices_, screen_, state_, fl_, pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},
