@@ -90,7 +90,7 @@ bool ParseClipLength(const std::string& text, ShowOptions& options) {
 }
 
 std::vector<ChoiceValue> ClipLengthValues() {
-  return {{"30", "&30 s"}, {"60", "&1 min"},  {"120", "&2 min"},
+  return {{"30", "&30 s"},   {"60", "&1 min"},   {"120", "&2 min"},
           {"300", "&5 min"}, {"600", "1&0 min"}, {"0", "&Sans limite", true}};
 }
 

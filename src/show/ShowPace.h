@@ -135,9 +135,9 @@ class ShowPace {
   PaceState mode_ = PaceState::NotStarted;  // what the show does while awake: never Asleep
   bool contentPending_ = false;             // paused while the content held the pace
   bool asleep_ = false;
-  bool held_ = false;  // a page in production
+  bool held_ = false;       // a page in production
   bool delayOver_ = false;  // the slide's delay ran out while its content held the pace
-  int quickFrom_ = 0;  // while the tick after a content's end is due: the interval it stands in for
+  int quickFrom_ = 0;       // while the tick after a content's end is due: the interval it stands in for
 };
 
 }  // namespace kalivue

@@ -195,8 +195,9 @@ TEST(ParseSlidePage, PagesWithoutAPictureOrThatDoNotParse) {
     EXPECT_FALSE(ParseSlidePage(bytes).hasPicture) << bytes.substr(0, 80);
   }
   // A video line that is cut, or says more than the writer writes.
-  const std::string video = "<div align=\"center\"><video src=\"/a.mp4\" width=\"10\" height=\"10\" autoplay muted loop>"
-                            "</video></div>";
+  const std::string video =
+      "<div align=\"center\"><video src=\"/a.mp4\" width=\"10\" height=\"10\" autoplay muted loop>"
+      "</video></div>";
   const std::string clipPage = good.substr(0, img - 20) + video + good.substr(good.find("\r\n", img));
   ASSERT_TRUE(ParseSlidePage(clipPage).clip);
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{

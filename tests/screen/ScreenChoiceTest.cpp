@@ -173,9 +173,8 @@ TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
   EXPECT_EQ(below,
             QStringList({QStringLiteral("&Sous-dossiers"), QStringLiteral("Ordre a&léatoire"),
                          QStringLiteral("Sa&ns surveillance"), QStringLiteral("É&cran"), QStringLiteral("&Transitions"),
-                         QStringLiteral("Fond &flou"), QStringLiteral("Lé&gende"),
-                         QStringLiteral("&Durée des vidéos"), QStringLiteral("S&on des vidéos"),
-                         QStringLiteral("P&hotos animées")}));
+                         QStringLiteral("Fond &flou"), QStringLiteral("Lé&gende"), QStringLiteral("&Durée des vidéos"),
+                         QStringLiteral("S&on des vidéos"), QStringLiteral("P&hotos animées")}));
 
   ShowOptions options;
   options.fill = BackgroundFill::Blur;
@@ -201,9 +200,8 @@ TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
   EXPECT_EQ(picked(reveal), "transition=0");
 
   // A clip length set by hand, not among the level's, marks none of them.
-  for (const auto& [seconds, marked] : std::vector<std::pair<int, QString>>{{120, QStringLiteral("&2 min")},
-                                                                            {0, QStringLiteral("&Sans limite")},
-                                                                            {45, QString()}}) {
+  for (const auto& [seconds, marked] : std::vector<std::pair<int, QString>>{
+           {120, QStringLiteral("&2 min")}, {0, QStringLiteral("&Sans limite")}, {45, QString()}}) {
     options.clipLength = seconds;
     menu.ShowOptionMarks(options);
     QStringList markedItems;
