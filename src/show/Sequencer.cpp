@@ -164,14 +164,23 @@ void Sequencer::Refit() {
 
 void Sequencer::SlideUndrawable(const QString& message) {
   if (ended_) return;
+  // A page under way replaces the slide anyway.
+  if (pageBusy_ || waiting_) {
+    Report(message);
+    return;
+  }
+  const PaceState state = pace_.State();
+  // No tick while the message is on screen.
+  pace_.Hold();
   Report(message);
-  // A quit from the message's box, or a page under way: nothing to go on to.
-  if (ended_ || pageBusy_ || waiting_) return;
-  switch (pace_.State()) {
-    case PaceState::Running:
-    case PaceState::WaitingForContent: Timer1Timer(); break;
-    case PaceState::Manual: ShowNext(); break;
-    default: break;
+  if (ended_) return;  // a quit from the message's box
+  if (state == PaceState::Running || state == PaceState::WaitingForContent) {
+    Timer1Timer();
+  } else if (state == PaceState::Manual) {
+    ShowNext();
+    if (!waiting_) ResumeTimer();
+  } else {
+    ResumeTimer();
   }
 }
 

@@ -831,10 +831,13 @@ TEST_F(SequencerTest, AnUndrawableSlideIsReportedAndTheShowGoesOnAtOnce) {
   clock_.Advance(100 + 7000);
   ASSERT_EQ(Shown().back(), "b.mp4");
   const QString message = QStringLiteral("Impossible de lire la vidéo b.mp4");
+  // Nothing ticks while the message is on screen.
+  duringMessage_ = [&] { clock_.Advance(60000); };
   sequencer_.SlideUndrawable(message);
+  duringMessage_ = nullptr;
   EXPECT_EQ(messages_, std::vector<QString>{message});
-  ASSERT_EQ(Shown().back(), "c.bmp");
-  EXPECT_EQ(Last().at, 7100);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.mp4", "c.bmp"}));
+  EXPECT_EQ(Last().at, 67100);
   EXPECT_TRUE(Last().page.transition);
   EXPECT_TRUE(pace_.Running());
   clock_.Advance(6999);
