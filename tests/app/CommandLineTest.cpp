@@ -102,6 +102,9 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(listsQtOptions, std::string(option) == "--help-all") << option;
   }
   EXPECT_NE(Parse({"--help-all"}).text.find("  -platform <value>\n"), std::string::npos);
+  const std::string help = Parse({"--help"}).text;
+  for (const char* option : {"--clip-length <SECONDS>", "--clip-sound ", "--live-photos <still|motion>"})
+    EXPECT_NE(help.find(option), std::string::npos) << option << " in:\n" << help;
   for (const char* option : {"--version", "-v"}) {
     const CommandLine line = Parse({option});
     EXPECT_EQ(line.action, Action::PrintVersion) << option;
