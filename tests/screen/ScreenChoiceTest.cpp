@@ -235,7 +235,9 @@ TEST(ShowMenu, TheChoicesAcceleratorsAreTheirOwn) {
     const QChar key = accelerator(item);
     SCOPED_TRACE(item->text().toStdString());
     ASSERT_FALSE(key.isNull());
-    if (pastSeparator) EXPECT_FALSE(seeds.contains(key));
+    if (pastSeparator) {
+      EXPECT_FALSE(seeds.contains(key));
+    }
     seeds << key;
   }
 }
