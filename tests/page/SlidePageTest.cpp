@@ -140,6 +140,7 @@ TEST(ParseSlidePage, AClipsPageReadsBackAsWritten) {
 
   // The line itself, and a page of a still that does not move is a
   // picture's page to the byte.
+  choices.sound = false;
   rig.writer.WritePage(rig.dir / "a.mp4", false, Moving(Kind::Clip, rig.dir / "a.mp4", 1000));
   EXPECT_NE(rig.Page().find("\r\n<div align=\"center\"><video src=\"" + rig.dir / "a.mp4" +
                             "\" width=\"1280\" height=\"720\" autoplay muted loop></video></div>\r\n"),
