@@ -835,7 +835,7 @@ TEST_F(SequencerTest, AnUndrawableSlideIsReportedAndTheShowGoesOnAtOnce) {
   duringMessage_ = [&] { clock_.Advance(60000); };
   sequencer_.SlideUndrawable(message);
   duringMessage_ = nullptr;
-  EXPECT_EQ(messages_, std::vector<QString>{message});
+  EXPECT_EQ(messages_, std::vector<QString>{ErrorBoxText(message)});
   EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.mp4", "c.bmp"}));
   EXPECT_EQ(Last().at, 67100);
   EXPECT_TRUE(Last().page.transition);
