@@ -53,6 +53,15 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   // and stands still while the frame sleeps.
   QObject::connect(wb_, &PageView::ContentEnded, &here_, [this] { pace_.ContentEnded(); });
   pace_.OnAsleep([this](bool asleep) { wb_->HoldStill(asleep); });
+  // A clip stands still while the show is paused.
+  pace_.OnPause([this](bool paused) { wb_->PauseClip(paused); });
+  // Queued: going on to the next slide puts a page on the view that tells.
+  QObject::connect(
+      wb_, &PageView::Undrawable, &here_, [this](const QString& message) { sequencer_.SlideUndrawable(message); },
+      Qt::QueuedConnection);
+  // The music gives way to a clip that sounds, and goes on where it was.
+  QObject::connect(wb_, &PageView::ClipSound, &here_,
+                   [this](bool sounding) { Guarded([this, sounding] { music_.Hush(sounding); }); });
   // A clip's page follows the delay in force and the clip choices of the moment.
   writer_.SetClipChoices([this] {
     const ShowOptions& options = choices_.Options();
@@ -79,6 +88,10 @@ void ShowAssembly::PutChoicesIntoEffect() {
   choices_.SetEffect(ChoiceKey::fill,
                      [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
   choices_.SetEffect(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });
+  choices_.SetEffect(ChoiceKey::clipLength,
+                     [this](const ShowOptions& options) { wb_->SetClipLength(options.clipLength); });
+  // The clip's sound and the Live Photos' mode are read as each page is
+  // written (SetClipChoices): the slide on screen keeps what it has.
 }
 
 void ShowAssembly::ShowCaptions(bool on) {
