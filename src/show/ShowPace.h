@@ -27,7 +27,8 @@ enum class PaceState {
 // handlers, the sequencer and the control bar ask it.
 //
 // Timer1 ticks exactly while the show is running or in manual mode, awake,
-// and no page is in production. It restarts its countdown whenever its
+// and no page is in production; while the slide's content holds the pace it
+// counts the slide's delay once, and its tick is held back. It restarts its countdown whenever its
 // interval or switch changes to a new value, so each call below restarts it
 // exactly when the value it sets differs from the one in force.
 //
