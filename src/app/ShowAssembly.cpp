@@ -8,6 +8,7 @@
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
 #include "page/Caption.h"
+#include "pictures/ClipFormat.h"
 #include "pictures/PictureFormat.h"
 #include "view/PageView.h"
 
@@ -18,7 +19,7 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
     : choices_(std::move(start.options), std::move(start.remember)),
       screen_(QString::fromStdString(choices_.Options().screen)),
       timer1_(std::move(timerBackend)),
-      fl_(PictureMask(), choices_.Options().subfolders),
+      fl_(PictureMask() + ";" + ClipMask(), choices_.Options().subfolders),
       backHere_([this](std::function<void()> work) {
         QMetaObject::invokeMethod(&here_, std::move(work), Qt::QueuedConnection);
       }),
@@ -52,6 +53,20 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   // and stands still while the frame sleeps.
   QObject::connect(wb_, &PageView::ContentEnded, &here_, [this] { pace_.ContentEnded(); });
   pace_.OnAsleep([this](bool asleep) { wb_->HoldStill(asleep); });
+  // A clip stands still while the show is paused.
+  pace_.OnPause([this](bool paused) { wb_->PauseClip(paused); });
+  // Queued: going on to the next slide puts a page on the view that tells.
+  QObject::connect(
+      wb_, &PageView::Undrawable, &here_, [this](const QString& message) { sequencer_.SlideUndrawable(message); },
+      Qt::QueuedConnection);
+  // The music gives way to a clip that sounds, and goes on where it was.
+  QObject::connect(wb_, &PageView::ClipSound, &here_,
+                   [this](bool sounding) { Guarded([this, sounding] { music_.Hush(sounding); }); });
+  // A clip's page follows the delay in force and the clip choices of the moment.
+  writer_.SetClipChoices([this] {
+    const ShowOptions& options = choices_.Options();
+    return ClipChoices{pace_.Delay(), options.clipSound, options.livePhotos};
+  });
   sequencer_.SetFirstPicture(start.place.firstPicture);
   depart_ = std::make_unique<TDepart>(
       ShowParts{choices_, screen_, state_, fl_, pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},
@@ -73,6 +88,10 @@ void ShowAssembly::PutChoicesIntoEffect() {
   choices_.SetEffect(ChoiceKey::fill,
                      [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
   choices_.SetEffect(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });
+  choices_.SetEffect(ChoiceKey::clipLength,
+                     [this](const ShowOptions& options) { wb_->SetClipLength(options.clipLength); });
+  // The clip's sound and the Live Photos' mode are read as each page is
+  // written (SetClipChoices): the slide on screen keeps what it has.
 }
 
 void ShowAssembly::ShowCaptions(bool on) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/ShowChoices.h"
 
+#include <charconv>
+#include <system_error>
+
 #include <QString>
 
 #include "base/Reveals.h"
@@ -71,6 +74,35 @@ bool ParseFillValue(const std::string& text, ShowOptions& options) { return Pars
 // Black, then blur: the check item marks the blur.
 std::vector<ChoiceValue> FillValues() {
   return {{FillText(BackgroundFill::Black), {}}, {FillText(BackgroundFill::Blur), {}}};
+}
+
+std::string PrintClipLength(const ShowOptions& options) { return std::to_string(options.clipLength); }
+
+// Any whole number of seconds up to a day, not only the menu's: a value set
+// by hand in the settings file stays as it is.
+bool ParseClipLength(const std::string& text, ShowOptions& options) {
+  int seconds = -1;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+  if (text.empty() || error != std::errc() || stop != end || seconds < 0 || seconds > kLongestClipCap) return false;
+  options.clipLength = seconds;
+  return true;
+}
+
+std::vector<ChoiceValue> ClipLengthValues() {
+  return {{"30", "&30 s"},   {"60", "&1 min"},   {"120", "&2 min"},
+          {"300", "&5 min"}, {"600", "1&0 min"}, {"0", "&Sans limite", true}};
+}
+
+std::string PrintLivePhotos(const ShowOptions& options) { return LivePhotosText(options.livePhotos); }
+
+bool ParseLivePhotosValue(const std::string& text, ShowOptions& options) {
+  return ParseLivePhotos(text, options.livePhotos);
+}
+
+// The still, then the clip: the check item marks the clip.
+std::vector<ChoiceValue> LivePhotosValues() {
+  return {{LivePhotosText(LivePhotos::Still), {}}, {LivePhotosText(LivePhotos::Motion), {}}};
 }
 
 constexpr ShowChoice kTable[] = {
@@ -188,6 +220,43 @@ constexpr ShowChoice kTable[] = {
      .print = PrintFlag<&ShowOptions::caption>,
      .parse = ParseFlag<&ShowOptions::caption>,
      .values = FlagValues},
+    {.key = ChoiceKey::clipLength,
+     .name = "clipLength",
+     .settingsKey = "clipLength",
+     .option = "clip-length",
+     .valueSyntax = "SECONDS",
+     .help = "How long a clip plays at most, in seconds (0: to its end; 120 by default).",
+     .badValue = "clip length '%1' is not a number of seconds from 0 to 86400",
+     .menu = MenuKind::Level,
+     .caption = "&Durée des vidéos",
+     .syntax = ValueSyntax::Number,
+     .print = PrintClipLength,
+     .parse = ParseClipLength,
+     .values = ClipLengthValues},
+    {.key = ChoiceKey::clipSound,
+     .name = "clipSound",
+     .settingsKey = "clipSound",
+     .option = "clip-sound",
+     .help = "Play the clips' sound, the music paused meanwhile.",
+     .menu = MenuKind::Check,
+     .caption = "S&on des vidéos",
+     .syntax = ValueSyntax::Flag,
+     .print = PrintFlag<&ShowOptions::clipSound>,
+     .parse = ParseFlag<&ShowOptions::clipSound>,
+     .values = FlagValues},
+    {.key = ChoiceKey::livePhotos,
+     .name = "livePhotos",
+     .settingsKey = "livePhotos",
+     .option = "live-photos",
+     .valueSyntax = "still|motion",
+     .help = "Live Photos and Motion Photos: their still, or their clip once and then the still.",
+     .badValue = "unknown live photo mode '%1': still or motion",
+     .menu = MenuKind::Check,
+     .caption = "P&hotos animées",
+     .syntax = ValueSyntax::Word,
+     .print = PrintLivePhotos,
+     .parse = ParseLivePhotosValue,
+     .values = LivePhotosValues},
 };
 
 constexpr bool InKeyOrder() {

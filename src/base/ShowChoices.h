@@ -13,8 +13,22 @@
 namespace kalivue {
 
 // The show's choices, in the order of their table.
-enum class ChoiceKey { delay, music, fullScreen, subfolders, shuffle, unattended, screen, transition, fill, caption };
-inline constexpr std::size_t kChoiceCount = 10;
+enum class ChoiceKey {
+  delay,
+  music,
+  fullScreen,
+  subfolders,
+  shuffle,
+  unattended,
+  screen,
+  transition,
+  fill,
+  caption,
+  clipLength,
+  clipSound,
+  livePhotos
+};
+inline constexpr std::size_t kChoiceCount = 13;
 
 // How a choice's value is spelt.
 enum class ValueSyntax {

@@ -43,4 +43,13 @@ bool ParseFill(const std::string& text, BackgroundFill& fill) {
 
 std::string FillText(BackgroundFill fill) { return fill == BackgroundFill::Blur ? "blur" : "black"; }
 
+bool ParseLivePhotos(const std::string& text, LivePhotos& mode) {
+  if (text == "still") mode = LivePhotos::Still;
+  else if (text == "motion") mode = LivePhotos::Motion;
+  else return false;
+  return true;
+}
+
+std::string LivePhotosText(LivePhotos mode) { return mode == LivePhotos::Motion ? "motion" : "still"; }
+
 }  // namespace kalivue

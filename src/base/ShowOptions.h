@@ -55,4 +55,11 @@ std::string TransitionText(TransitionChoice choice);
 bool ParseFill(const std::string& text, BackgroundFill& fill);
 std::string FillText(BackgroundFill fill);
 
+// "still" or "motion"; anything else gives nothing.
+bool ParseLivePhotos(const std::string& text, LivePhotos& mode);
+std::string LivePhotosText(LivePhotos mode);
+
+// The longest cap on a clip's length the choices take, in seconds: a day.
+inline constexpr int kLongestClipCap = 86400;
+
 }  // namespace kalivue

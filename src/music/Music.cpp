@@ -34,7 +34,7 @@ void Music::SetUpMusic(const std::vector<std::string>& soundFiles, bool play) {
   if (setBmusEnabled_) setBmusEnabled_(true);
   player_.SetFileName(soundFiles.front());
   player_.Open();
-  if (play) player_.Play();
+  if (play && !hushed_) player_.Play();
 }
 
 void Music::ToggleMusic() {
@@ -43,10 +43,18 @@ void Music::ToggleMusic() {
   if (ambiancesonore1_) ambiancesonore1_->setChecked(!ambiancesonore1_->isChecked());
   // Resuming goes through Play, which continues from the paused position.
   if (musicOn_) {
-    player_.Play();
+    if (!hushed_) player_.Play();
   } else {
     player_.Pause();
   }
+}
+
+void Music::Hush(bool hushed) {
+  if (hushed == hushed_) return;
+  hushed_ = hushed;
+  if (!musicAvailable_ || !musicOn_ || !player_.IsOpen()) return;
+  if (hushed) player_.Pause();
+  else player_.Play();
 }
 
 void Music::StopMusic() {
@@ -56,7 +64,7 @@ void Music::StopMusic() {
 void Music::MPNotify() {
   if (musicOn_ && musicAvailable_) {
     player_.Rewind();
-    player_.Play();
+    if (!hushed_) player_.Play();
   }
 }
 

@@ -44,6 +44,11 @@ class Music {
   // Pauses or resumes the track (menu item and bar button). Throws
   // NoTrackOpenError when the track failed to open.
   void ToggleMusic();
+  // Gives way to a clip's sound: the track pauses while `hushed`, and goes
+  // on where it was once it is not, if the music is on then. Neither
+  // MusicOn nor the mark changes: a toggle meanwhile takes effect as the
+  // clip falls silent.
+  void Hush(bool hushed);
   // Stops the track at quit; MusicOn keeps its value.
   void StopMusic();
   // The player's notification: the track has played to its end.
@@ -57,6 +62,7 @@ class Music {
   MediaPlayer& player_;
   QPointer<QAction> ambiancesonore1_;
   std::function<void(bool)> setBmusEnabled_;
+  bool hushed_ = false;
 };
 
 }  // namespace kalivue

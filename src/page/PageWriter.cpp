@@ -22,6 +22,47 @@ std::string PageEnterLine(TransitionChoice choice) {
   return std::string(kTransition);
 }
 
+// What plays on a slide and over which still; none for a picture's page.
+struct ClipLine {
+  WrittenClip written;
+  std::string source;
+  std::string poster;
+  bool muted = true;
+};
+
+ClipLine ClipLineOf(const std::string& picturePath, const SlideMotion& motion, const ClipChoices& choices) {
+  ClipLine line;
+  line.muted = !choices.sound;
+  switch (motion.kind) {
+    case SlideMotion::Kind::None: return line;
+    case SlideMotion::Kind::Clip:
+      line.written.clip = true;
+      line.source = picturePath;
+      line.written.loop = motion.durationMs >= 0 && motion.durationMs < choices.delayMs;
+      return line;
+    case SlideMotion::Kind::LivePhoto:
+    case SlideMotion::Kind::MotionPhoto:
+      if (choices.livePhotos != LivePhotos::Motion || motion.clip.empty()) return line;
+      line.written.clip = true;
+      line.written.poster = true;
+      line.source = motion.clip;
+      line.poster = picturePath;
+      return line;
+  }
+  return line;
+}
+
+std::string VideoLine(const ClipLine& clip, const std::string& width, const std::string& height) {
+  using namespace pagelines;
+  std::string line;
+  line.append(kVideoOpen).append(EscapePicturePath(clip.source));
+  if (clip.written.poster) line.append(kVideoPoster).append(EscapePicturePath(clip.poster));
+  line.append(kImageWidth).append(width).append(kImageHeight).append(height).append(kVideoAutoplay);
+  if (clip.muted) line.append(kVideoMuted);
+  if (clip.written.loop) line.append(kVideoLoop);
+  return line.append(kVideoClose);
+}
+
 }  // namespace
 
 PageWriter::PageWriter(PictureHolder& holder, std::string pagePath, std::function<ScreenSize()> screen,
@@ -43,10 +84,13 @@ void PageWriter::Write(const std::string& picturePath, bool withTransition,
     const bool hasPicture = !picturePath.empty();
     Placement place;
     std::string caption;
+    ClipLine clip;
     // Measured before the file is opened: a picture that fails leaves the
     // previous page on disk as it was.
     if (hasPicture) {
-      holder_.Take(measure());
+      const PictureSize size = measure();
+      clip = ClipLineOf(picturePath, size.motion, clipChoices_ ? clipChoices_() : ClipChoices{});
+      holder_.Take(size);
       const ScreenSize screen = screen_();
       place = FitPicture(holder_.Width(), holder_.Height(), screen.width, screen.height, fullScreen_());
       if (caption_) caption = caption_(picturePath, holder_.Taken());
@@ -65,16 +109,21 @@ void PageWriter::Write(const std::string& picturePath, bool withTransition,
       layer.append(kLayerLeft).append(std::to_string(place.left));
       layer.append(kLayerTop).append(std::to_string(place.top)).append(kLayerClose);
       pageFile_.WriteLine(layer);
-      std::string image;
-      image.append(kImageOpen).append(EscapePicturePath(picturePath));
-      image.append(kImageWidth).append(width).append(kImageHeight).append(height).append(kImageClose);
-      pageFile_.WriteLine(image);
+      if (clip.written.clip) {
+        pageFile_.WriteLine(VideoLine(clip, width, height));
+      } else {
+        std::string image;
+        image.append(kImageOpen).append(EscapePicturePath(picturePath));
+        image.append(kImageWidth).append(width).append(kImageHeight).append(height).append(kImageClose);
+        pageFile_.WriteLine(image);
+      }
       if (!caption.empty()) {
         pageFile_.WriteLine(std::string(kCaptionOpen).append(EscapeCaption(caption)).append(kCaptionClose));
       }
     }
     for (std::string_view line : kTail) pageFile_.WriteLine(line);
     pageFile_.Close();
+    lastClip_ = clip.written;
   } catch (...) {
     pageFile_.CloseQuietly();
     throw;

@@ -17,6 +17,22 @@ struct ScreenSize {
   int height = 0;
 };
 
+// What a clip's page depends on, asked for at every page.
+struct ClipChoices {
+  int delayMs = 0;  // the automatic show's delay: a clip known to be shorter loops for it
+  bool sound = false;
+  LivePhotos livePhotos = LivePhotos::Still;
+};
+
+// What moves on the page written last.
+struct WrittenClip {
+  bool clip = false;    // a video line in place of the picture's
+  bool loop = false;    // it plays again until the slide's delay is over
+  bool poster = false;  // a Live Photo's or Motion Photo's clip, played once over its still
+  // The slide lasts as long as the clip plays, not the delay.
+  bool HoldsThePace() const { return clip && !loop && !poster; }
+};
+
 // Writes the slide page. The screen size and the full-screen mark are asked
 // for at every page, as the show may change them between slides. The page
 // file is open only while WritePage runs: nobody else closes it. UI thread
@@ -40,6 +56,10 @@ class PageWriter {
   // (UTF-8; empty for none); no function, no caption line.
   using CaptionMaker = std::function<std::string(const std::string& picturePath, DateTaken taken)>;
   void SetCaption(CaptionMaker caption) { caption_ = std::move(caption); }
+  // The choices a clip's page follows; none: clips muted, no loop, Live
+  // Photos as their still.
+  void SetClipChoices(std::function<ClipChoices()> choices) { clipChoices_ = std::move(choices); }
+  const WrittenClip& LastClip() const { return lastClip_; }
 
   // Where a picture of `size` would stand if it were the next slide; for
   // prefetching.
@@ -58,6 +78,8 @@ class PageWriter {
   std::function<bool()> fullScreen_;
   TransitionChoice transition_;
   CaptionMaker caption_;
+  std::function<ClipChoices()> clipChoices_;
+  WrittenClip lastClip_;
 };
 
 }  // namespace kalivue

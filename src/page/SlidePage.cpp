@@ -69,6 +69,39 @@ std::optional<std::string> ParseImage(std::string_view line) {
   return std::nullopt;
 }
 
+// A path in an attribute, up to its closing quote: the writer turns the
+// path's own quotes into &quot;.
+bool TakePath(std::string_view& line, std::string& path) {
+  const std::size_t quote = line.find('"');
+  if (quote == std::string_view::npos || quote == 0) return false;
+  path = pagelines::UnescapePicturePath(line.substr(0, quote));
+  line.remove_prefix(quote);
+  return true;
+}
+
+// A clip's line: its path, and its poster, muted and loop when there.
+bool ParseVideo(std::string_view line, SlidePage& page) {
+  using namespace pagelines;
+  std::string source;
+  std::string poster;
+  int width = 0;
+  int height = 0;
+  if (!Take(line, kVideoOpen) || !TakePath(line, source)) return false;
+  if (Take(line, kVideoPoster) && !TakePath(line, poster)) return false;
+  if (!(Take(line, kImageWidth) && TakeNumber(line, width) && Take(line, kImageHeight) && TakeNumber(line, height) &&
+        Take(line, kVideoAutoplay)))
+    return false;
+  const bool muted = Take(line, kVideoMuted);
+  const bool loop = Take(line, kVideoLoop);
+  if (line != kVideoClose) return false;
+  page.clip = true;
+  page.source = std::move(source);
+  page.poster = std::move(poster);
+  page.muted = muted;
+  page.loop = loop;
+  return true;
+}
+
 std::string ParseCaption(std::string_view line) {
   using namespace pagelines;
   if (!Take(line, kCaptionOpen) || !line.ends_with(kCaptionClose)) return {};
@@ -105,11 +138,10 @@ SlidePage ParseSlidePage(std::string_view bytes) {
     if (!lines[i].starts_with(pagelines::kLayerOpen)) continue;
     const auto placement = ParseLayer(lines[i]);
     if (!placement || i + 1 >= lines.size()) break;
-    auto source = ParseImage(lines[i + 1]);
-    if (!source) break;
+    if (auto source = ParseImage(lines[i + 1])) page.source = std::move(*source);
+    else if (!ParseVideo(lines[i + 1], page)) break;
     page.hasPicture = true;
     page.placement = *placement;
-    page.source = std::move(*source);
     if (i + 2 < lines.size()) page.caption = ParseCaption(lines[i + 2]);
     break;
   }

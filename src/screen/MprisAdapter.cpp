@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "pictures/ClipFormat.h"
+
 namespace kalivue {
 namespace {
 
@@ -150,13 +152,15 @@ QVariantMap MprisAdapter::Metadata() const {
   }
   const QString file = QFile::decodeName(picture_.c_str());
   const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
-  return {
+  QVariantMap metadata{
       {QStringLiteral("mpris:trackid"),
        QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/kalivue/Picture/%1").arg(pictureCount_)))},
       {QStringLiteral("xesam:url"), url},
       {QStringLiteral("xesam:title"), QFileInfo(file).fileName()},
-      {QStringLiteral("mpris:artUrl"), url},
   };
+  // A clip is shown as a picture is, but is no picture for a remote to draw.
+  if (!IsClipPath(picture_)) metadata.insert(QStringLiteral("mpris:artUrl"), url);
+  return metadata;
 }
 
 void MprisAdapter::Changed(const QString& property, const QVariant& value) {

@@ -43,6 +43,9 @@ constexpr std::optional<RadioItem> DelayItemFor(int interval) {
 
 inline constexpr int kManualDelay = 600000;
 inline constexpr int kStartDelay = 100;
+// From the end of a clip that held the slide past its delay to the next
+// tick: the next transition covers its last frame.
+inline constexpr int kContentEndDelay = 50;
 
 // The delay marked at the first paint.
 inline constexpr RadioItem kDefaultDelayItem = *DelayItemFor(kDefaultDelay);

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "base/FolderEntries.h"
+#include "show/LivePhotoNames.h"
 #include "show/NameOrder.h"
 
 namespace kalivue {
@@ -217,6 +218,7 @@ void FileList::Read() {
     if (!mask.Matches(entry->d_name)) continue;
     if (IsRegularFile(folder.Descriptor(), *entry)) items_.emplace_back(entry->d_name);
   }
+  DropLivePhotoClips(items_);
   NameOrder().Sort(items_);
 }
 

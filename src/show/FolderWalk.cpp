@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/FolderEntries.h"
+#include "show/LivePhotoNames.h"
 
 namespace kalivue {
 namespace {
@@ -30,6 +31,9 @@ class Walk {
     }
     // Closed before going down, so a deep tree holds one descriptor at a time.
     folder.Close();
+    // Whole folders at a time, in the first listing and in every walk of a
+    // change alike: a still that comes or goes takes its clip with it.
+    DropLivePhotoClips(pictures);
     order_.Sort(pictures);
     if (!relative.empty())
       for (std::string& name : pictures) name.insert(0, relative);

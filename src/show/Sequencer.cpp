@@ -162,6 +162,28 @@ void Sequencer::Refit() {
   PrefetchNext();
 }
 
+void Sequencer::SlideUndrawable(const QString& message) {
+  if (ended_) return;
+  // A page under way replaces the slide anyway.
+  if (pageBusy_ || waiting_) {
+    Report(message);
+    return;
+  }
+  const PaceState state = pace_.State();
+  // No tick while the message is on screen.
+  pace_.Hold();
+  Report(message);
+  if (ended_) return;  // a quit from the message's box
+  if (state == PaceState::Running || state == PaceState::WaitingForContent) {
+    Timer1Timer();
+  } else if (state == PaceState::Manual) {
+    ShowNext();
+    if (!waiting_) ResumeTimer();
+  } else {
+    ResumeTimer();
+  }
+}
+
 void Sequencer::CheckEnd() {
   if (ended_ || !pace_.Stopped() || pageBusy_) return;
   ended_ = true;
@@ -215,6 +237,8 @@ void Sequencer::Answered() {
 void Sequencer::ShowSlide(bool withTransition, const ProbedPicture& probed) {
   writer_.WritePage(PathAt(state_.CurrentIndex), withTransition, probed);
   wb_.Navigate(writer_.PagePath());
+  // A clip that plays to its end holds the slide until the view says so.
+  if (writer_.LastClip().HoldsThePace()) pace_.WaitForContent();
   order_->Shown(state_.CurrentIndex);
   prefetched_.clear();
   PrefetchNext();

@@ -102,6 +102,11 @@ class Sequencer {
   // message; the countdown to the next tick goes on.
   void Refit();
 
+  // The view could not draw the slide on screen (a clip it cannot play):
+  // the message goes the way of every failure, and the show goes on to the
+  // next slide at once, not a delay later. Paused, the slide stays.
+  void SlideUndrawable(const QString& message);
+
   // For the quit commands, after they have switched the timer off: with no
   // page in production the show ends, the page view is stopped and the show
   // screen closed. Happens once however often it is called.

@@ -7,7 +7,26 @@ namespace kalivue {
 
 ShowPace::ShowPace(ShowTimer& timer1, DelayMarks& marks) : timer1_(timer1), marks_(marks) {}
 
-void ShowPace::OnTick(std::function<void()> tick) { timer1_.OnTimer = std::move(tick); }
+void ShowPace::OnTick(std::function<void()> tick) {
+  tick_ = std::move(tick);
+  timer1_.OnTimer = [this] { Ticked(); };
+}
+
+void ShowPace::Ticked() {
+  if (mode_ == PaceState::WaitingForContent) {
+    // The delay is over; the content goes on.
+    Change([this] { delayOver_ = true; });
+    return;
+  }
+  if (tick_) tick_();
+}
+
+int ShowPace::Delay() const {
+  int interval = quickFrom_ ? quickFrom_ : timer1_.Interval();
+  if (mode_ == PaceState::Manual) interval = savedDelay_;
+  // Between a start and its first slide the timer counts the start's 100 ms.
+  return interval == kStartDelay || interval <= 0 ? autoDelay_ : interval;
+}
 
 PaceState ShowPace::State() const {
   if (asleep_ && mode_ != PaceState::Stopped) return PaceState::Asleep;
@@ -21,8 +40,16 @@ bool ShowPace::ReadsAhead() const {
 
 void ShowPace::Change(const std::function<void()>& change) {
   const bool readAhead = ReadsAhead();
+  const bool paused = mode_ == PaceState::Paused;
   change();
-  timer1_.SetEnabled(!asleep_ && !held_ && (mode_ == PaceState::Running || mode_ == PaceState::Manual));
+  // The quick tick after a content's end is for the running show's next
+  // slide alone: anything else puts the delay back first.
+  if (quickFrom_ && (held_ || asleep_ || mode_ != PaceState::Running))
+    timer1_.SetInterval(std::exchange(quickFrom_, 0));
+  const bool counting = mode_ == PaceState::Running || mode_ == PaceState::Manual ||
+                        (mode_ == PaceState::WaitingForContent && !delayOver_);
+  timer1_.SetEnabled(!asleep_ && !held_ && counting);
+  if (paused != (mode_ == PaceState::Paused) && pauseListener_) pauseListener_(!paused);
   if (!readAhead && ReadsAhead() && goingOn_) goingOn_();
 }
 
@@ -35,21 +62,27 @@ void ShowPace::TakeDefaultDelay(RadioItem item) {
 void ShowPace::Start() {
   for (const DelayEntry& entry : kDelayTable)
     if (marks_.IsMarked(entry.item)) autoDelay_ = entry.interval;
+  quickFrom_ = 0;
   timer1_.SetInterval(kStartDelay);
   Change([this] {
     if (mode_ != PaceState::Manual) mode_ = PaceState::Running;
     contentPending_ = false;
+    delayOver_ = false;
     held_ = false;
   });
 }
 
-void ShowPace::UseAutoDelay() { timer1_.SetInterval(autoDelay_); }
+void ShowPace::UseAutoDelay() {
+  quickFrom_ = 0;
+  timer1_.SetInterval(autoDelay_);
+}
 
 void ShowPace::Hold() {
   Change([this] {
     held_ = true;
     if (mode_ == PaceState::WaitingForContent) mode_ = PaceState::Running;
     contentPending_ = false;
+    delayOver_ = false;
   });
 }
 
@@ -91,7 +124,15 @@ void ShowPace::WaitForContent() {
 
 void ShowPace::ContentEnded() {
   Change([this] {
-    if (mode_ == PaceState::WaitingForContent) mode_ = PaceState::Running;
+    if (mode_ == PaceState::WaitingForContent) {
+      mode_ = PaceState::Running;
+      // Past its delay the slide ends now; else when the delay's countdown,
+      // still running, ends.
+      if (std::exchange(delayOver_, false) && !quickFrom_) {
+        quickFrom_ = timer1_.Interval();
+        timer1_.SetInterval(kContentEndDelay);
+      }
+    }
     contentPending_ = false;
   });
 }
@@ -111,6 +152,7 @@ void ShowPace::Wake() {
 void ShowPace::ChooseDelay(RadioItem item) {
   const std::optional<int> interval = DelayIntervalOf(item);
   if (!interval) return;
+  quickFrom_ = 0;
   timer1_.SetInterval(*interval);
   MarkOnly(marks_, item);
   Change([this] {
@@ -123,6 +165,7 @@ void ShowPace::EnterManualMode() {
   Change([this] {
     if (mode_ != PaceState::Stopped) mode_ = PaceState::Manual;
     contentPending_ = false;
+    delayOver_ = false;
   });
   savedDelay_ = timer1_.Interval();
   timer1_.SetInterval(kManualDelay);
@@ -130,6 +173,7 @@ void ShowPace::EnterManualMode() {
 }
 
 void ShowPace::RestoreSavedDelay() {
+  quickFrom_ = 0;
   timer1_.SetInterval(savedDelay_);
   MarkOnly(marks_, DelayItemFor(savedDelay_));
   Change([this] {

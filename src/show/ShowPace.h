@@ -27,7 +27,8 @@ enum class PaceState {
 // handlers, the sequencer and the control bar ask it.
 //
 // Timer1 ticks exactly while the show is running or in manual mode, awake,
-// and no page is in production. It restarts its countdown whenever its
+// and no page is in production; while the slide's content holds the pace it
+// counts the slide's delay once, and its tick is held back. It restarts its countdown whenever its
 // interval or switch changes to a new value, so each call below restarts it
 // exactly when the value it sets differs from the one in force.
 //
@@ -47,6 +48,10 @@ class ShowPace {
   // Who stops what moves on screen while the show sleeps (the view): told
   // true as it falls asleep, false as it wakes.
   void OnAsleep(std::function<void(bool asleep)> asleep) { asleepListener_ = std::move(asleep); }
+  // Who holds still what plays on screen while the show is paused (the
+  // view's clip): told true as a pause begins, false as it ends, however
+  // it ends.
+  void OnPause(std::function<void(bool paused)> paused) { pauseListener_ = std::move(paused); }
 
   PaceState State() const;
   bool Running() const { return State() == PaceState::Running; }
@@ -82,10 +87,12 @@ class ShowPace {
   // producing a page: nothing changes.
   bool TogglePause();
 
-  // The slide on screen says its content must end before the next tick:
-  // the timer off until ContentEnded, after which the next tick comes one
-  // full interval later, as after a page. Paused, the show waits for it once
-  // it goes on; manual mode does not wait.
+  // The slide on screen (a clip that plays to its end) lasts as long as its
+  // content, and at least the delay: called once its page is handed over.
+  // The delay's tick is held back until ContentEnded; the next tick comes
+  // then, within kContentEndDelay once the delay is over, else when it is.
+  // Paused, the show waits for it once it goes on; manual mode does not
+  // wait.
   void WaitForContent();
   void ContentEnded();
 
@@ -107,22 +114,31 @@ class ShowPace {
 
   int SavedDelay() const { return savedDelay_; }
   int AutoDelay() const { return autoDelay_; }
+  // The automatic show's delay between two slides in force (the one manual
+  // mode goes back to): what a clip's slide lasts at least.
+  int Delay() const;
 
  private:
   // Runs one change of the state, then switches the timer to match and
   // reads ahead if the show has just gone on.
   void Change(const std::function<void()>& change);
 
+  void Ticked();
+
   ShowTimer& timer1_;
   DelayMarks& marks_;
+  std::function<void()> tick_;
   std::function<void()> goingOn_;
   std::function<void(bool)> asleepListener_;
+  std::function<void(bool)> pauseListener_;
   int savedDelay_ = 0;                      // 0 until manual mode is first entered
   int autoDelay_ = 0;                       // 0 until the first paint
   PaceState mode_ = PaceState::NotStarted;  // what the show does while awake: never Asleep
   bool contentPending_ = false;             // paused while the content held the pace
   bool asleep_ = false;
-  bool held_ = false;  // a page in production
+  bool held_ = false;       // a page in production
+  bool delayOver_ = false;  // the slide's delay ran out while its content held the pace
+  int quickFrom_ = 0;       // while the tick after a content's end is due: the interval it stands in for
 };
 
 }  // namespace kalivue

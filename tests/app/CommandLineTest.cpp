@@ -102,6 +102,9 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(listsQtOptions, std::string(option) == "--help-all") << option;
   }
   EXPECT_NE(Parse({"--help-all"}).text.find("  -platform <value>\n"), std::string::npos);
+  const std::string help = Parse({"--help"}).text;
+  for (const char* option : {"--clip-length <SECONDS>", "--clip-sound ", "--live-photos <still|motion>"})
+    EXPECT_NE(help.find(option), std::string::npos) << option << " in:\n" << help;
   for (const char* option : {"--version", "-v"}) {
     const CommandLine line = Parse({option});
     EXPECT_EQ(line.action, Action::PrintVersion) << option;
@@ -126,6 +129,10 @@ TEST_F(CommandLineTest, MistakesGiveOneLine) {
       {{"--transition", "Fade"}, "unknown transition 'Fade'"},
       {{"--transition", "-1"}, "unknown transition '-1'"},
       {{"--fill", "grey"}, "unknown fill 'grey'"},
+      {{"--clip-length", "-1"}, "clip length '-1' is not a number of seconds"},
+      {{"--clip-length", "86401"}, "clip length '86401'"},
+      {{"--clip-length", "2min"}, "clip length '2min'"},
+      {{"--live-photos", "yes"}, "unknown live photo mode 'yes'"},
       {{"--screen", ""}, "the screen name is empty"},
       {{"--screen"}, "Missing value after '--screen'"},
   };
@@ -166,6 +173,14 @@ TEST_F(CommandLineTest, ShowOptionsWinOverTheRememberedOnesForTheRun) {
                                                              {"22", {TransitionMode::Reveal, 22}}})
     EXPECT_EQ(WithCommandLine(remembered, Parse({"--transition", text})).transition, choice) << text;
   EXPECT_EQ(Parse({"--list-screens"}).action, Action::ListScreens);
+
+  // Any length up to a day, not only the menu's.
+  for (int seconds : {0, 45, 86400})
+    EXPECT_EQ(WithCommandLine(remembered, Parse({"--clip-length", std::to_string(seconds)})).clipLength, seconds);
+  const ShowOptions clips = WithCommandLine(remembered, Parse({"--clip-sound", "--live-photos", "motion"}));
+  EXPECT_TRUE(clips.clipSound);
+  EXPECT_EQ(clips.livePhotos, LivePhotos::Motion);
+  EXPECT_EQ(WithCommandLine(clips, Parse({"--live-photos", "still"})).livePhotos, LivePhotos::Still);
 }
 
 TEST_F(CommandLineTest, AFolderThatCannotBeReadIsAMistake) {

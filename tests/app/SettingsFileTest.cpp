@@ -47,14 +47,18 @@ TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
   chosen.screen = "HDMI-1";
   chosen.transition = {TransitionMode::Reveal, 12};
   chosen.fill = BackgroundFill::Blur;
+  chosen.clipLength = 45;
+  chosen.clipSound = true;
+  chosen.livePhotos = LivePhotos::Motion;
   ASSERT_TRUE(WriteSettings(path_, chosen, warning_)) << warning_;
   EXPECT_EQ(ReadSettings(path_, warning_), chosen);
   EXPECT_EQ(warning_, "");
   // Keys and values spelt as they always were: files already written read
   // the same.
   EXPECT_EQ(Slurp(path_),
-            "[show]\ncaption=true\ndelay=17000\nfill=blur\nfullScreen=true\nmusic=false\nscreen=HDMI-1\n"
-            "shuffle=true\nsubfolders=true\ntransition=12\nunattended=true\n");
+            "[show]\ncaption=true\nclipLength=45\nclipSound=true\ndelay=17000\nfill=blur\nfullScreen=true\n"
+            "livePhotos=motion\nmusic=false\nscreen=HDMI-1\nshuffle=true\nsubfolders=true\ntransition=12\n"
+            "unattended=true\n");
   for (TransitionChoice transition :
        {TransitionChoice{}, TransitionChoice{TransitionMode::Fade, 0}, TransitionChoice{TransitionMode::None, 0}}) {
     chosen.transition = transition;
@@ -71,6 +75,8 @@ TEST_F(SettingsFileTest, ADamagedFileGivesTheDefaultsAndOneLine) {
       "[show]\nshuffle=maybe\n",
       "[show]\ntransition=23\n",
       "[show]\nfill=grey\n",
+      "[show]\nclipLength=86401\n",
+      "[show]\nlivePhotos=moving\n",
       "[show]\ncaption=true\nmusic=2\n",
       std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe[show\n=", 20),  // not text at all
   };

@@ -86,6 +86,49 @@ TEST_F(MusicTest, TogglingFlipsMusicOnAndTheMarkTogetherAndResumesThroughPlay) {
   EXPECT_EQ(player.calls, (Calls{"Pause", "Play", "Pause", "Play"}));
 }
 
+// A clip that sounds pauses the track and lets it go on where it was; the
+// user's choice and its mark stay as they are, and a toggle meanwhile takes
+// effect as the clip falls silent.
+TEST_F(MusicTest, AClipsSoundPausesTheTrackWithoutChangingTheChoice) {
+  music.SetUpMusic({"a.wav"});
+  player.calls.clear();
+  music.Hush(true);
+  music.Hush(true);
+  EXPECT_TRUE(state.MusicOn);
+  EXPECT_TRUE(item.isChecked());
+  music.Hush(false);
+  music.Hush(false);
+  EXPECT_EQ(player.calls, (Calls{"Pause", "Play"}));
+
+  // Off by the user meanwhile: silent after the clip too.
+  player.calls.clear();
+  music.Hush(true);
+  music.ToggleMusic();
+  music.Hush(false);
+  EXPECT_FALSE(state.MusicOn);
+  EXPECT_FALSE(item.isChecked());
+  EXPECT_EQ(player.calls, (Calls{"Pause", "Pause"}));
+  // On by the user meanwhile, and the track's end: it plays once the clip is silent.
+  player.calls.clear();
+  music.Hush(true);
+  music.ToggleMusic();
+  player.OnNotify();
+  EXPECT_EQ(player.calls, (Calls{"Rewind"}));
+  music.Hush(false);
+  EXPECT_EQ(player.calls, (Calls{"Rewind", "Play"}));
+  EXPECT_TRUE(item.isChecked());
+}
+
+// Without music, or before it is set up, a clip's sound touches nothing.
+TEST_F(MusicTest, AClipsSoundWithoutMusicTouchesNothing) {
+  music.Hush(true);
+  music.Hush(false);
+  music.SetUpMusic({});
+  music.Hush(true);
+  music.Hush(false);
+  EXPECT_TRUE(player.calls.empty());
+}
+
 TEST_F(MusicTest, TheMarkFlipsFromItsOwnState) {
   music.SetUpMusic({"a.wav"});
   item.setChecked(false);  // Qt may have toggled a checkable item on its own click

@@ -173,7 +173,8 @@ TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
   EXPECT_EQ(below,
             QStringList({QStringLiteral("&Sous-dossiers"), QStringLiteral("Ordre a&léatoire"),
                          QStringLiteral("Sa&ns surveillance"), QStringLiteral("É&cran"), QStringLiteral("&Transitions"),
-                         QStringLiteral("Fond &flou"), QStringLiteral("Lé&gende")}));
+                         QStringLiteral("Fond &flou"), QStringLiteral("Lé&gende"), QStringLiteral("&Durée des vidéos"),
+                         QStringLiteral("S&on des vidéos"), QStringLiteral("P&hotos animées")}));
 
   ShowOptions options;
   options.fill = BackgroundFill::Blur;
@@ -197,6 +198,48 @@ TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
   EXPECT_EQ(transitions.back(), QStringLiteral("Barres aléatoires verticales"));
   const QAction* reveal = menu.Level(ChoiceKey::transition)->actions().at(4);
   EXPECT_EQ(picked(reveal), "transition=0");
+
+  // A clip length set by hand, not among the level's, marks none of them.
+  for (const auto& [seconds, marked] : std::vector<std::pair<int, QString>>{
+           {120, QStringLiteral("&2 min")}, {0, QStringLiteral("&Sans limite")}, {45, QString()}}) {
+    options.clipLength = seconds;
+    menu.ShowOptionMarks(options);
+    QStringList markedItems;
+    for (const QAction* item : menu.Level(ChoiceKey::clipLength)->actions())
+      if (item->isChecked()) markedItems << item->text();
+    EXPECT_EQ(markedItems, marked.isEmpty() ? QStringList() : QStringList{marked}) << seconds;
+  }
+  options.livePhotos = LivePhotos::Motion;
+  menu.ShowOptionMarks(options);
+  EXPECT_EQ(picked(menu.Entry(ChoiceKey::livePhotos)), "livePhotos=still");
+  EXPECT_EQ(picked(menu.Entry(ChoiceKey::clipSound)), "clipSound=true");
+}
+
+// The items below the seed's each have a key of their own: none takes the
+// letter of another item of the menu.
+TEST(ShowMenu, TheChoicesAcceleratorsAreTheirOwn) {
+  QWidget show;
+  ShowMenu menu(&show);
+  const auto accelerator = [](const QAction* item) {
+    const QString text = item->text();
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toCaseFolded() : QChar();
+  };
+  QList<QChar> seeds;
+  bool pastSeparator = false;
+  for (const QAction* item : menu.actions()) {
+    if (item->isSeparator()) {
+      pastSeparator = true;
+      continue;
+    }
+    const QChar key = accelerator(item);
+    SCOPED_TRACE(item->text().toStdString());
+    ASSERT_FALSE(key.isNull());
+    if (pastSeparator) {
+      EXPECT_FALSE(seeds.contains(key));
+    }
+    seeds << key;
+  }
 }
 
 }  // namespace

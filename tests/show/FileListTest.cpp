@@ -66,6 +66,7 @@ struct ListCase {
 };
 
 const std::string kPictures = "*.bmp;*.gif;*.jpg";
+const std::string kWithClips = "*.jpg;*.heic;*.mov;*.mp4";
 
 // Runs every listing case under the C locale and under two real ones: the
 // rules must hold whichever the user runs.
@@ -116,6 +117,15 @@ TEST_P(ListingRules, TableOfFolders) {
        {"a.jpg", "b\xFF\xFE.gif", "caf\xE9.jpg"}},
       {"sound mask", "*.wav;*.mid", {F("b.wav"), F("a.mid"), F("c.mp3"), F("B.WAV")}, {"a.mid", "B.WAV", "b.wav"}},
       {"no picture", kPictures, {F("readme.txt")}, {}},
+      {"a Live Photo's clip goes with its still; other clips are listed",
+       kWithClips,
+       {F("IMG_1.HEIC"), F("IMG_1.MOV"), F("b.mp4"), F("c.jpg"), F("IMG_2.MOV"), F("IMG_3.jpg"), F("IMG_3.mp4"),
+        F("IMG_4.mp4"), F("IMG_4.mov")},
+       {"b.mp4", "c.jpg", "IMG_1.HEIC", "IMG_2.MOV", "IMG_3.jpg", "IMG_4.mov", "IMG_4.mp4"}},
+      {"a clip's still must share its name to the letter",
+       kWithClips,
+       {F("img_5.heic"), F("IMG_5.MOV"), F("IMG_6.HEIC.mov")},
+       {"img_5.heic", "IMG_5.MOV", "IMG_6.HEIC.mov"}},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.what);

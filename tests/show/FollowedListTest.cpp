@@ -304,7 +304,7 @@ class Followed : public ::testing::Test {
     FolderFollower::Tuning tuning;
     tuning.clock = clock_;
     tuning.maxWatches = maxWatches;
-    list_ = std::make_unique<FollowedList>(kPictures, recursive, tuning);
+    list_ = std::make_unique<FollowedList>(mask_, recursive, tuning);
     list_->SetListener({[this](const ListEdit& edit) {
                           if (edit.insert) mirror_.insert(mirror_.begin() + edit.index, edit.item);
                           else mirror_.erase(mirror_.begin() + edit.index);
@@ -323,9 +323,36 @@ class Followed : public ::testing::Test {
 
   testing::TempDir dir_;
   const std::shared_ptr<testing::SteppedClock> clock_ = std::make_shared<testing::SteppedClock>();
+  std::string mask_ = kPictures;
   std::unique_ptr<FollowedList> list_;
   Names mirror_;
 };
+
+// A Live Photo's clip is never a slide of its own while its still is there:
+// it leaves as the still comes, and comes back alone as the still goes.
+TEST_F(Followed, ALivePhotosClipFollowsItsStill) {
+  mask_ = "*.jpg;*.heic;*.mov;*.mp4";
+  Old(dir_ / "IMG_1.HEIC"), Old(dir_ / "IMG_1.MOV"), Old(dir_ / "b.mp4");
+  Follow(false);
+  EXPECT_TRUE(Holds({"b.mp4", "IMG_1.HEIC"}));
+
+  std::remove((dir_ / "IMG_1.HEIC").c_str());
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"b.mp4", "IMG_1.MOV"})) << ::testing::PrintToString(list_->Items());
+
+  // The clip first, its still later: the clip is there alone until then.
+  Old(dir_ / "IMG_2.MOV");
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"b.mp4", "IMG_1.MOV", "IMG_2.MOV"})) << ::testing::PrintToString(list_->Items());
+  Old(dir_ / "IMG_2.HEIC"), Old(dir_ / "IMG_1.HEIC");
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"b.mp4", "IMG_1.HEIC", "IMG_2.HEIC"})) << ::testing::PrintToString(list_->Items());
+
+  // The clip gone: the still stays as it was.
+  std::remove((dir_ / "IMG_2.MOV").c_str());
+  ASSERT_TRUE(Step(kTimes.quiet));
+  EXPECT_TRUE(Holds({"b.mp4", "IMG_1.HEIC", "IMG_2.HEIC"})) << ::testing::PrintToString(list_->Items());
+}
 
 TEST_F(Followed, PicturesAddedEnterAtTheirPlaceAndRemovedOnesLeave) {
   Old(dir_ / "a.jpg"), Old(dir_ / "c.jpg");

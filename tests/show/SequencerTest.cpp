@@ -106,7 +106,7 @@ class RecordingMarks final : public DelayMarks {
 // changed by the edits a followed folder brings.
 class EditableList final : public PictureList {
  public:
-  explicit EditableList(const std::string& folder) : files_("*.bmp;*.gif;*.jpg", folder) {}
+  explicit EditableList(const std::string& folder) : files_("*.bmp;*.gif;*.jpg;*.mp4", folder) {}
   void SetDirectory(std::string directory) override {
     files_.SetDirectory(std::move(directory));
     read_ = false;
@@ -125,6 +125,14 @@ class EditableList final : public PictureList {
   bool read_ = false;
 };
 
+// A clip as its header reader would see it: its length is what the test
+// wrote in it, in milliseconds.
+PictureSize Clip(const std::string& path) {
+  PictureSize size(640, 480);
+  size.motion = {SlideMotion::Kind::Clip, path, std::stoll(ReadFile(path))};
+  return size;
+}
+
 // The headers of pictures on a mount that stops answering: reading one that
 // is held waits until it is let go.
 class Mount {
@@ -133,6 +141,7 @@ class Mount {
     std::unique_lock lock(mutex_);
     const std::string name = path.substr(path.rfind('/') + 1);
     released_.wait(lock, [&] { return !held_.count(name); });
+    if (name.ends_with(".mp4")) return Clip(path);
     return MeasurePicture(path);
   }
   void Hold(const std::string& name) {
@@ -697,9 +706,9 @@ TEST_F(SequencerTest, AResumedCycleThatHadShownEverythingBeginsTheNextWithoutAMe
   EXPECT_TRUE(messages_.empty());
 }
 
-// A slide whose content must end first (a clip) holds the pace: nothing
-// ticks until it ends, then the next tick comes a full delay later, as
-// after a page. The picture after it is read ahead meanwhile.
+// A slide whose content must end first (a clip) holds the pace: the delay's
+// tick is held back until it ends, then the next comes at once. The picture
+// after it is read ahead meanwhile.
 TEST_F(SequencerTest, ASlideWhoseContentMustEndHoldsThePaceUntilItEnds) {
   AddPictures({"a.bmp", "b.bmp", "c.bmp", "d.bmp"});
   sequencer_.StartShow();
@@ -712,10 +721,13 @@ TEST_F(SequencerTest, ASlideWhoseContentMustEndHoldsThePaceUntilItEnds) {
   EXPECT_EQ(view_.prefetched.back(), Path("b.bmp"));
   pace_.ContentEnded();
   EXPECT_TRUE(pace_.Running());
-  clock_.Advance(6999);
+  clock_.Advance(kContentEndDelay - 1);
   EXPECT_EQ(Shown().back(), "a.bmp");
   clock_.Advance(1);
   EXPECT_EQ(Shown().back(), "b.bmp");
+  // The quick tick was for that slide alone.
+  EXPECT_EQ(timer_.Interval(), 7000);
+  EXPECT_EQ(pace_.Delay(), 7000);
 
   // Paused while waiting: going on waits for the content still.
   pace_.WaitForContent();
@@ -744,6 +756,126 @@ TEST_F(SequencerTest, ASlideWhoseContentMustEndHoldsThePaceUntilItEnds) {
   pace_.WaitForContent();
   EXPECT_EQ(pace_.State(), PaceState::Manual);
   EXPECT_TRUE(timer_.Enabled());
+}
+
+// A clip's slide lasts the clip, and at least the delay: a clip known to be
+// shorter loops for the delay; a longer one, or one of unknown length, holds
+// the pace until the view says it ended. In manual mode it plays and rests.
+TEST_F(SequencerTest, AClipsSlideLastsItsLengthAndAtLeastTheDelay) {
+  writer_.SetClipChoices([this] { return ClipChoices{.delayMs = pace_.Delay()}; });
+  AddPictures({"a.bmp", "f.bmp"});
+  for (const auto& [name, length] : std::vector<std::pair<std::string, std::string>>{
+           {"b.mp4", "20000"}, {"c.mp4", "3000"}, {"d.mp4", "-1"}, {"e.mp4", "7000"}})
+    WriteFile(Path(name), length);
+  sequencer_.StartShow();
+  clock_.Advance(100 + 7000);
+  ASSERT_EQ(Shown().back(), "b.mp4");
+  EXPECT_TRUE(Last().page.clip);
+  EXPECT_FALSE(Last().page.loop);
+  EXPECT_TRUE(Last().page.muted);
+  EXPECT_EQ(pace_.State(), PaceState::WaitingForContent);
+  clock_.Advance(60000);
+  EXPECT_EQ(Shown().back(), "b.mp4");
+  EXPECT_EQ(view_.prefetched.back(), Path("c.mp4"));
+  pace_.ContentEnded();
+  clock_.Advance(kContentEndDelay);
+  ASSERT_EQ(Shown().back(), "c.mp4");
+  EXPECT_TRUE(Last().page.loop);
+  EXPECT_TRUE(pace_.Running());
+
+  // Shorter than the delay, though its header did not say: the delay still.
+  clock_.Advance(7000);
+  ASSERT_EQ(Shown().back(), "d.mp4");
+  const long long shownAt = Last().at;
+  clock_.Advance(3000);
+  pace_.ContentEnded();
+  EXPECT_TRUE(pace_.Running());
+  clock_.Advance(3999);
+  EXPECT_EQ(Shown().back(), "d.mp4");
+  clock_.Advance(1);
+  ASSERT_EQ(Shown().back(), "e.mp4");
+  EXPECT_EQ(Last().at, shownAt + 7000);
+  EXPECT_FALSE(Last().page.loop);  // as long as the delay: played to its end
+
+  // A pause holds the clip; the delay's countdown starts again after it.
+  EXPECT_TRUE(pace_.TogglePause());
+  clock_.Advance(60000);
+  EXPECT_FALSE(pace_.TogglePause());
+  EXPECT_EQ(pace_.State(), PaceState::WaitingForContent);
+  pace_.ContentEnded();
+  clock_.Advance(6999);
+  EXPECT_EQ(Shown().back(), "e.mp4");
+  clock_.Advance(1);
+  EXPECT_EQ(Shown().back(), "f.bmp");
+
+  // Manual mode: the clip plays and rests on its last frame.
+  pace_.EnterManualMode();
+  sequencer_.ShowLast();
+  sequencer_.ShowPrevious();
+  ASSERT_EQ(Shown().back(), "e.mp4");
+  EXPECT_EQ(pace_.State(), PaceState::Manual);
+  // The loop follows the delay manual mode goes back to.
+  sequencer_.ShowPrevious();
+  sequencer_.ShowPrevious();
+  ASSERT_EQ(Shown().back(), "c.mp4");
+  EXPECT_TRUE(Last().page.loop);
+  EXPECT_TRUE(messages_.empty());
+}
+
+// A slide the view cannot draw says why, as a picture that fails does, and
+// the show goes on to the next at once; paused, the slide stays.
+TEST_F(SequencerTest, AnUndrawableSlideIsReportedAndTheShowGoesOnAtOnce) {
+  AddPictures({"a.bmp", "c.bmp", "d.bmp"});
+  WriteFile(Path("b.mp4"), "20000");
+  sequencer_.StartShow();
+  clock_.Advance(100 + 7000);
+  ASSERT_EQ(Shown().back(), "b.mp4");
+  const QString message = QStringLiteral("Impossible de lire la vidéo b.mp4");
+  // Nothing ticks while the message is on screen.
+  duringMessage_ = [&] { clock_.Advance(60000); };
+  sequencer_.SlideUndrawable(message);
+  duringMessage_ = nullptr;
+  EXPECT_EQ(messages_, std::vector<QString>{ErrorBoxText(message)});
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.mp4", "c.bmp"}));
+  EXPECT_EQ(Last().at, 67100);
+  EXPECT_TRUE(Last().page.transition);
+  EXPECT_TRUE(pace_.Running());
+  clock_.Advance(6999);
+  EXPECT_EQ(Shown().back(), "c.bmp");
+  clock_.Advance(1);
+  EXPECT_EQ(Shown().back(), "d.bmp");
+
+  EXPECT_TRUE(pace_.TogglePause());
+  sequencer_.SlideUndrawable(message);
+  EXPECT_EQ(Shown().back(), "d.bmp");
+  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_FALSE(pace_.TogglePause());
+
+  pace_.EnterManualMode();
+  sequencer_.SlideUndrawable(message);
+  EXPECT_EQ(Shown().back(), "a.bmp");
+  EXPECT_FALSE(Last().page.transition);
+  EXPECT_EQ(messages_.size(), 3u);
+}
+
+// What plays on screen hears each pause begin and end, however it ends: a
+// toggle, manual mode, a new start; not a sleep.
+TEST_F(SequencerTest, ThePauseIsToldAsItBeginsAndEnds) {
+  AddPictures({"a.bmp"});
+  std::vector<bool> told;
+  pace_.OnPause([&](bool paused) { told.push_back(paused); });
+  sequencer_.StartShow();
+  clock_.Advance(100);
+  EXPECT_TRUE(pace_.TogglePause());
+  pace_.Sleep();
+  pace_.Wake();
+  EXPECT_FALSE(pace_.TogglePause());
+  EXPECT_TRUE(pace_.TogglePause());
+  pace_.EnterManualMode();
+  pace_.RestoreSavedDelay();
+  EXPECT_TRUE(pace_.TogglePause());
+  sequencer_.StartShow();
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
 // Asleep, nothing ticks and nothing is paused or read ahead; waking takes
