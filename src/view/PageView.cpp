@@ -322,8 +322,8 @@ void PageView::EndTransition() {
     update(rest);
     update(caption_.Area());
   }
-  Resume();
   emit TransitionFinished();
+  Resume();
 }
 
 }  // namespace kalivue
