@@ -6,10 +6,71 @@
 #include <memory>
 #include <utility>
 
+#include <QFileInfo>
+
+#include "pictures/ClipFormat.h"
+#include "pictures/MotionPhoto.h"
 #include "view/AnimatedPicture.h"
 #include "view/Backdrop.h"
+#include "view/ClipContent.h"
 
 namespace kalivue {
+namespace {
+
+QString NameOf(const std::string& path) { return QFileInfo(QString::fromLocal8Bit(path)).fileName(); }
+
+DecodedPicture DecodeStill(const std::string& path, QSize size, const std::atomic<bool>* cancel) {
+  DecodedPicture picture = DecodePicture(path, size, cancel);
+  // The view and the transitions blit 32-bit frames; converting here keeps
+  // that work off the UI thread.
+  if (!picture.image.isNull() && picture.image.format() != QImage::Format_RGB32) {
+    picture.image.convertTo(QImage::Format_RGB32);
+  }
+  return picture;
+}
+
+// Where the clip's bytes are; none for a Motion Photo without one.
+std::optional<ClipSource> SourceOf(const std::string& clip) {
+  if (IsClipPath(clip)) return ClipSource{clip};
+  const std::optional<EmbeddedClip> embedded = LocateMotionPhoto(clip);
+  if (!embedded) return std::nullopt;
+  return ClipSource{clip, embedded->offset, embedded->length};
+}
+
+}  // namespace
+
+DecodeCache::Opened DecodeCache::Open(const DecodeKey& key, const ClipSettings& settings,
+                                      const std::atomic<bool>* cancel) {
+  Opened opened;
+  try {
+    if (key.clip.empty()) {
+      opened.picture = DecodeStill(key.path, key.size, cancel);
+    } else {
+      // A still that carries the clip or stands beside it is its poster.
+      opened.poster = key.path != key.clip || !IsClipPath(key.clip);
+      if (opened.poster) opened.picture = DecodeStill(key.path, key.size, cancel);
+      if (const std::optional<ClipSource> source = SourceOf(key.clip); source && !Cancelled(cancel)) {
+        ClipPlayback::Opened clip = ClipPlayback::Open(*source, key.size, settings, cancel);
+        opened.clip = std::move(clip.playback);
+        opened.clipFirst = clip.first;
+        opened.sound = clip.sound;
+        if (!opened.poster) opened.picture.image = std::move(clip.first);
+        if (opened.picture.image.isNull()) opened.problem = clip.error;
+      }
+    }
+    // From the decoded picture: the file is not read again.
+    if (!key.backdrop.isEmpty()) opened.picture.backdrop = MakeBackdrop(opened.picture.image, key.backdrop);
+  } catch (const std::exception&) {
+    opened = Opened{};  // out of memory and the like: drawn black
+  }
+  if (opened.picture.image.isNull() && opened.problem.isEmpty()) {
+    opened.problem = key.clip.empty() || opened.poster
+                         ? QStringLiteral("Impossible de lire l'image %1").arg(NameOf(key.path))
+                         : QStringLiteral("Impossible de lire la vidéo %1").arg(NameOf(key.clip));
+  }
+  return opened;
+}
+
 DecodeCache::DecodeCache(QObject* parent)
     : QObject(parent),
       showWorker_(this, DecodeWorker::Priority::Show),
@@ -42,35 +103,25 @@ void DecodeCache::Ensure(const DecodeKey& key, DecodeWorker& worker) {
 
   const std::uint64_t job = entry.job;
   auto cancel = entry.cancel;
-  const std::string path = key.path;
-  const QSize size = key.size;
-  const QSize backdrop = key.backdrop;
   // Worker side: owns what it uses; `this` is for the hand-back only, which
   // the worker runs on this thread while the cache is there.
-  worker.Post([this, job, cancel, path, size, backdrop]() -> DecodeWorker::HandBack {
-    DecodedPicture picture;
-    try {
-      picture = DecodePicture(path, size, cancel.get());
-      // The view and the transitions blit 32-bit frames; converting here
-      // keeps that work off the UI thread.
-      if (!picture.image.isNull() && picture.image.format() != QImage::Format_RGB32) {
-        picture.image.convertTo(QImage::Format_RGB32);
-      }
-      // From the decoded picture: the file is not read again.
-      if (!backdrop.isEmpty()) picture.backdrop = MakeBackdrop(picture.image, backdrop);
-    } catch (const std::exception&) {
-      picture = DecodedPicture{};  // out of memory and the like: drawn black
-    }
+  worker.Post([this, job, cancel, key, settings = clipSettings_]() -> DecodeWorker::HandBack {
+    Opened opened = Open(key, settings, cancel.get());
     if (cancel->load()) return {};
-    return [this, job, picture = std::move(picture)]() mutable { Finished(job, std::move(picture)); };
+    return [this, job, opened = std::move(opened)]() mutable { Finished(job, std::move(opened)); };
   });
   entries_.push_back(std::move(entry));
 }
 
-void DecodeCache::Finished(std::uint64_t job, DecodedPicture picture) {
+void DecodeCache::Finished(std::uint64_t job, Opened opened) {
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.job == job; });
   if (it == entries_.end()) return;  // evicted or cancelled meanwhile
-  it->picture = std::move(picture);
+  it->picture = std::move(opened.picture);
+  it->clip = std::move(opened.clip);
+  it->clipFirst = std::move(opened.clipFirst);
+  it->poster = opened.poster;
+  it->sound = opened.sound;
+  it->problem = std::move(opened.problem);
   it->job = 0;
   it->cancel.reset();
   const DecodeKey key = it->key;
@@ -97,7 +148,8 @@ void DecodeCache::Evict() {
     const bool wanted = e.key == current_ || e.key == next_;
     // The previous picture is kept when it is ready; one still decoding is
     // not worth the cores the current and the next one need.
-    const bool kept = wanted || (e.key == previous_ && e.picture);
+    // A clip is not: its player holds its decoders' memory.
+    const bool kept = wanted || (e.key == previous_ && e.picture && !e.clip);
     if (!kept && e.cancel) e.cancel->store(true);
     return !kept;
   });
@@ -110,9 +162,19 @@ const DecodedPicture* DecodeCache::Ready(const DecodeKey& key) const {
 
 std::shared_ptr<MovingContent> DecodeCache::Moving(const DecodeKey& key) {
   Entry* entry = Find(key);
-  if (entry == nullptr || !entry->picture || !entry->picture->animation) return nullptr;
-  if (!entry->moving) entry->moving = std::make_shared<AnimatedPicture>(*entry->picture);
+  if (entry == nullptr || !entry->picture) return nullptr;
+  if (!entry->moving && entry->clip) {
+    entry->moving = std::make_shared<ClipContent>(entry->clip, entry->clipFirst,
+                                                  entry->poster ? entry->picture->image : QImage(), entry->sound);
+  } else if (!entry->moving && entry->picture->animation) {
+    entry->moving = std::make_shared<AnimatedPicture>(*entry->picture);
+  }
   return entry->moving;
+}
+
+QString DecodeCache::Problem(const DecodeKey& key) const {
+  const Entry* entry = Find(key);
+  return entry != nullptr ? entry->problem : QString();
 }
 
 void DecodeCache::CancelLoading() {

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QString>
 
 #include "pictures/DecodePicture.h"
+#include "view/ClipPlayback.h"
 #include "view/DecodeWorker.h"
 #include "view/MovingContent.h"
 
@@ -19,20 +22,25 @@ namespace kalivue {
 
 // A picture decoded at one size: its path (the file system's bytes) and the
 // size in device pixels; with a backdrop size, the blurred background of that
-// (frame) size is made with it.
+// (frame) size is made with it. A clip's key names the clip too: the picture
+// is then its poster when the path is another file (a Live Photo's still) or
+// a JPEG carrying it (a Motion Photo), else the clip's first frame.
 struct DecodeKey {
   std::string path;
   QSize size;
   QSize backdrop;
+  std::string clip;  // empty for a picture
 
   bool operator==(const DecodeKey& other) const {
-    return path == other.path && size == other.size && backdrop == other.backdrop;
+    return path == other.path && size == other.size && backdrop == other.backdrop && clip == other.clip;
   }
 };
 
 // The decoded pictures the page view needs soon: the current one, the next
 // one (decoded ahead) and the previous one, and nothing else, so memory stays
-// bounded at three pictures of screen size.
+// bounded at three pictures of screen size. A clip is opened (ClipPlayback)
+// with its first frame, ahead like a picture, and kept as current or next
+// only: a clip that becomes the previous one is dropped, its player freed.
 //
 // Threads: every member function runs on the thread that owns the cache (the
 // UI thread); decoding runs on two workers of its own, one for the pictures
@@ -68,6 +76,13 @@ class DecodeCache : public QObject {
   // Cancels every decode in progress and forgets those pictures.
   void CancelLoading();
 
+  // How clips opened from now on play (ClipSettings: muted is a hint, the
+  // view says it again when it plays one).
+  void SetClipSettings(const ClipSettings& settings) { clipSettings_ = settings; }
+  const ClipSettings& ClipSettingsInForce() const { return clipSettings_; }
+  // Why a key that is ready has nothing to draw (French); empty otherwise.
+  QString Problem(const DecodeKey& key) const;
+
   // How many decodes were started so far; lets tests see a cache hit.
   int DecodesStarted() const { return decodesStarted_; }
 
@@ -82,18 +97,35 @@ class DecodeCache : public QObject {
     std::shared_ptr<std::atomic<bool>> cancel;
     std::optional<DecodedPicture> picture;
     std::shared_ptr<MovingContent> moving;
+    // A clip's, once opened
+    std::shared_ptr<ClipPlayback> clip;
+    QImage clipFirst;
+    bool poster = false;  // picture is the clip's poster
+    bool sound = false;
+    QString problem;
+  };
+  struct Opened {
+    DecodedPicture picture;
+    std::shared_ptr<ClipPlayback> clip;
+    QImage clipFirst;
+    bool poster = false;
+    bool sound = false;
+    QString problem;
   };
 
   Entry* Find(const DecodeKey& key);
   const Entry* Find(const DecodeKey& key) const;
   void Ensure(const DecodeKey& key, DecodeWorker& worker);
-  void Finished(std::uint64_t job, DecodedPicture picture);
+  // On a worker's thread: `key`'s picture, and its clip opened.
+  static Opened Open(const DecodeKey& key, const ClipSettings& settings, const std::atomic<bool>* cancel);
+  void Finished(std::uint64_t job, Opened opened);
   void Evict();
 
   std::vector<Entry> entries_;  // a handful at most
   std::optional<DecodeKey> current_, next_, previous_;
   std::uint64_t lastJob_ = 0;
   int decodesStarted_ = 0;
+  ClipSettings clipSettings_;
   // Last: they go first, before what their hand-backs would touch.
   DecodeWorker showWorker_, aheadWorker_;
 };

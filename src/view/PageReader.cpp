@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/RegularFile.h"
+#include "pictures/ClipFormat.h"
 
 namespace kalivue {
 namespace {
@@ -54,12 +55,21 @@ SlidePage PageReader::Read(const std::string& path) { return ParseSlidePage(Read
 
 std::optional<DecodeKey> PageReader::KeyFor(const SlidePage& page) const {
   const Placement& place = page.placement;
-  if (!page.hasPicture || place.width <= 0 || place.height <= 0) return std::nullopt;
-  return KeyFor(page.source, place.width, place.height);
+  if (!(page.hasPicture || page.clip) || place.width <= 0 || place.height <= 0) return std::nullopt;
+  DecodeKey key = KeyFor(page.source, place.width, place.height);
+  if (page.clip) {
+    key.clip = page.source;
+    if (!page.poster.empty()) key.path = page.poster;
+  } else {
+    key.clip.clear();
+  }
+  return key;
 }
 
 DecodeKey PageReader::KeyFor(const std::string& path, int width, int height) const {
-  return DecodeKey{path, DeviceSize(width, height), BackdropSize(width, height)};
+  // Read ahead, a clip is opened ahead too.
+  return DecodeKey{path, DeviceSize(width, height), BackdropSize(width, height),
+                   IsClipPath(path) ? path : std::string()};
 }
 
 QSize PageReader::DeviceSize(int width, int height) const {

@@ -28,9 +28,11 @@ class PageReader {
   // system's text when it cannot be read.
   static SlidePage Read(const std::string& path);
 
-  // What the page's picture is decoded as; none for a page without one.
+  // What the page's picture is decoded as; none for a page without one. A
+  // clip's page: its clip, and its poster or else the clip's first frame.
   std::optional<DecodeKey> KeyFor(const SlidePage& page) const;
-  // The picture at `path`, `width` x `height` logical pixels on the page.
+  // The picture at `path`, `width` x `height` logical pixels on the page; a
+  // clip when its extension names one.
   DecodeKey KeyFor(const std::string& path, int width, int height) const;
 
   // `width` x `height` logical pixels in device pixels, shrunk to what a

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QResizeEvent>
 
+#include "view/ClipContent.h"
 #include "view/RepaintRegion.h"
 
 namespace kalivue {
@@ -39,9 +41,35 @@ void PageView::ShowCaptions(bool on) {
   caption_.Set(QString(), size());
 }
 
+void PageView::SetClipLength(int seconds) {
+  clipLength_ = seconds;
+  if (auto* clip = dynamic_cast<ClipContent*>(shown_.moving.get())) clip->SetLength(seconds);
+}
+
+void PageView::SetClipOptions(const std::vector<std::pair<std::string, std::string>>& options) {
+  ClipSettings settings = cache_.ClipSettingsInForce();
+  settings.extra = options;
+  cache_.SetClipSettings(settings);
+}
+
+void PageView::PauseClip(bool paused) {
+  if (paused == clipPaused_) return;
+  clipPaused_ = paused;
+  if (dynamic_cast<ClipContent*>(shown_.moving.get()) != nullptr) Resume();
+}
+
 void PageView::Navigate(const std::string& pagePath) {
   const SlidePage page = PageReader::Read(pagePath);
   std::optional<DecodeKey> key = reader_.KeyFor(page);
+  // The clip on screen stops as its page is left, even while the next one
+  // loads; its sound with it.
+  if (dynamic_cast<ClipContent*>(shown_.moving.get()) != nullptr) Hold(shown_.moving);
+  UpdateSound();
+  if (page.clip) {
+    ClipSettings settings = cache_.ClipSettingsInForce();
+    settings.muted = page.muted;
+    cache_.SetClipSettings(settings);
+  }
   cache_.SetCurrent(key);
   const DecodedPicture* ready = key ? cache_.Ready(*key) : nullptr;
   if (!key || ready != nullptr) {
@@ -70,23 +98,29 @@ void PageView::OnDecoded(const DecodeKey& key) {
 }
 
 void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture) {
-  if (shown_.moving) {
-    // Paused where it stands: its page may come back.
-    shown_.moving->Pause();
-    disconnect(shown_.moving.get(), nullptr, this, nullptr);
-  }
+  // Paused where it stands: its page may come back.
+  if (shown_.moving) Hold(shown_.moving);
 
+  const bool pictured = page.hasPicture || page.clip;
   Shown next;
-  next.hasPicture = page.hasPicture && picture != nullptr && !picture->image.isNull();
+  next.hasPicture = pictured && picture != nullptr && !picture->image.isNull();
   next.place = QRect(page.placement.left, page.placement.top, page.placement.width, page.placement.height);
   if (next.hasPicture) {
     next.moving = key ? cache_.Moving(*key) : nullptr;
+    if (auto* clip = dynamic_cast<ClipContent*>(next.moving.get())) {
+      // A clip seen to its end plays again from its start when its page
+      // comes back.
+      if (clip->Ended()) clip->Rewind();
+      clip->SetMuted(page.muted);
+      clip->SetLoop(page.loop);
+      clip->SetLength(clipLength_);
+    }
     next.image = next.moving ? next.moving->Frame() : picture->image;
     next.caption = QString::fromStdString(page.caption);
     if (picture->backdrop.size() == FrameSize()) next.backdrop = picture->backdrop;
   }
 
-  const bool animate = page.hasPicture && page.transition && isVisible() && !FrameSize().isEmpty();
+  const bool animate = pictured && page.transition && isVisible() && !FrameSize().isEmpty();
   bool repaint = true;
   if (animate) {
     // Mid-transition: carry on from what is on screen now.
@@ -108,9 +142,15 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     shown_ = std::move(next);
     caption_.Set(shown_.caption, size());
   }
-  if (shown_.moving && !still_) Play(shown_.moving);
+  Resume();
   if (repaint) update();
   emit PageShown();
+  if (pictured && !shown_.hasPicture) {
+    const QString problem = key ? cache_.Problem(*key) : QString();
+    emit Undrawable(problem.isEmpty() ? QStringLiteral("Impossible de lire l'image %1")
+                                            .arg(QFileInfo(QString::fromLocal8Bit(page.source)).fileName())
+                                      : problem);
+  }
   // Whoever waits for the end of a page that comes back played out waits
   // no more.
   if (shown_.moving && shown_.moving->Ended()) emit ContentEnded();
@@ -119,19 +159,46 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
 void PageView::HoldStill(bool still) {
   if (still == still_) return;
   still_ = still;
+  Resume();
+}
+
+void PageView::Resume() {
   if (!shown_.moving) return;
-  if (still) {
-    shown_.moving->Pause();
-    disconnect(shown_.moving.get(), nullptr, this, nullptr);
-  } else {
-    Play(shown_.moving);
+  bool play = !still_;
+  if (dynamic_cast<ClipContent*>(shown_.moving.get()) != nullptr) {
+    // A clip starts once its transition is over, and holds with the show.
+    play = play && !clipPaused_ && !player_.Running();
   }
+  if (play) {
+    Play(shown_.moving);
+  } else {
+    Hold(shown_.moving);
+  }
+  UpdateSound();
 }
 
 void PageView::Play(std::shared_ptr<MovingContent> moving) {
-  connect(moving.get(), &MovingContent::FrameChanged, this, &PageView::OnMovingFrame);
-  connect(moving.get(), &MovingContent::ContentEnded, this, &PageView::ContentEnded);
+  connect(moving.get(), &MovingContent::FrameChanged, this, &PageView::OnMovingFrame, Qt::UniqueConnection);
+  connect(moving.get(), &MovingContent::ContentEnded, this, &PageView::OnMovingEnded, Qt::UniqueConnection);
   moving->Play();
+}
+
+void PageView::Hold(const std::shared_ptr<MovingContent>& moving) {
+  moving->Pause();
+  disconnect(moving.get(), nullptr, this, nullptr);
+}
+
+void PageView::OnMovingEnded() {
+  UpdateSound();
+  emit ContentEnded();
+}
+
+void PageView::UpdateSound() {
+  const auto* clip = dynamic_cast<const ClipContent*>(shown_.moving.get());
+  const bool sounding = clip != nullptr && clip->Playing() && clip->Sounding();
+  if (sounding == sounding_) return;
+  sounding_ = sounding;
+  emit ClipSound(sounding);
 }
 
 void PageView::OnMovingFrame() {
@@ -256,6 +323,7 @@ void PageView::EndTransition() {
     update(caption_.Area());
   }
   emit TransitionFinished();
+  Resume();
 }
 
 }  // namespace kalivue

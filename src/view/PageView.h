@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 #include <QRect>
@@ -75,6 +77,14 @@ class PageView : public QWidget, public SlideView {
   // moves again.
   void HoldStill(bool still);
 
+  // Clips: how long one plays at most, loops included (0: to its end); the
+  // extra mpv options of the clips opened from now on (key, value); the
+  // show's pause, which holds the clip on screen with it (and none other
+  // than clips: an animated picture plays on).
+  void SetClipLength(int seconds);
+  void SetClipOptions(const std::vector<std::pair<std::string, std::string>>& options);
+  void PauseClip(bool paused);
+
   bool IsLoading() const { return pending_.has_value(); }
   bool InTransition() const { return player_.Running(); }
 
@@ -92,6 +102,11 @@ class PageView : public QWidget, public SlideView {
   // MovingContent::ContentEnded: a still picture never sends it); sent
   // again right after PageShown when its page comes back.
   void ContentEnded();
+  // The page's picture or clip gave nothing at all to draw; `message` says
+  // which and why, in French.
+  void Undrawable(const QString& message);
+  // A clip with sound began (true) or stopped (false) playing.
+  void ClipSound(bool sounding);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -116,7 +131,12 @@ class PageView : public QWidget, public SlideView {
   void OnDecoded(const DecodeKey& key);
   void Present(const SlidePage& page, const std::optional<DecodeKey>& key, const DecodedPicture* picture);
   void Play(std::shared_ptr<MovingContent> moving);
+  void Hold(const std::shared_ptr<MovingContent>& moving);
+  // Plays the moving content on screen, or holds it, as the view stands.
+  void Resume();
   void OnMovingFrame();
+  void OnMovingEnded();
+  void UpdateSound();
   QImage FrameOf(const Shown& shown);
   void DrawPicture(QPainter& painter, const Shown& shown) const;
   void PaintArea(QPainter& painter, const QRect& area, const QImage* transitionFrame) const;
@@ -127,7 +147,10 @@ class PageView : public QWidget, public SlideView {
   DecodeCache cache_;
   FramePool frames_;
   TransitionPlayer player_;
-  bool still_ = false;  // HoldStill
+  bool still_ = false;       // HoldStill
+  bool clipPaused_ = false;  // PauseClip
+  int clipLength_ = 0;
+  bool sounding_ = false;  // as ClipSound said last
   Shown shown_;
   std::optional<Pending> pending_;
   CaptionOverlay caption_;  // shown_'s, drawn once no transition runs

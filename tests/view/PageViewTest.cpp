@@ -70,7 +70,9 @@ class PageViewTest : public ::testing::Test {
   // waiting for it and must leave the screen alone.
   void DeliverDecoded(const std::string& picture) {
     view_.Prefetch(picture, 80, 60);
-    ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{picture, QSize(80, 60), QSize()}) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] {
+      return view_.Cache().Ready(DecodeKey{picture, QSize(80, 60), QSize(), {}}) != nullptr;
+    }));
   }
 
   QImage Screen() { return view_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -335,7 +337,7 @@ TEST_F(PageViewTest, APrefetchedPictureShowsWithoutDecodingAgain) {
   view_.Navigate(a);
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
   view_.Prefetch(bmp, 80, 60);
-  ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{bmp, QSize(80, 60), QSize()}) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return view_.Cache().Ready(DecodeKey{bmp, QSize(80, 60), QSize(), {}}) != nullptr; }));
   const int decodes = view_.Cache().DecodesStarted();
 
   view_.Navigate(b);

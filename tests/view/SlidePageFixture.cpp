@@ -8,7 +8,8 @@
 
 namespace kalivue::test {
 
-std::string SlidePageText(const std::optional<PagePicture>& picture, bool transition) {
+std::string SlidePageText(const std::optional<PagePicture>& picture, bool transition,
+                          const std::optional<PageClip>& clip) {
   namespace pl = pagelines;
   std::string page;
   auto line = [&page](std::string_view text) {
@@ -23,8 +24,17 @@ std::string SlidePageText(const std::optional<PagePicture>& picture, bool transi
     line(std::string(pl::kLayerOpen) + w + std::string(pl::kLayerHeight) + h + std::string(pl::kLayerLeft) +
          std::to_string(picture->left) + std::string(pl::kLayerTop) + std::to_string(picture->top) +
          std::string(pl::kLayerClose));
-    line(std::string(pl::kImageOpen) + pl::EscapePicturePath(picture->path) + std::string(pl::kImageWidth) + w +
-         std::string(pl::kImageHeight) + h + std::string(pl::kImageClose));
+    if (clip) {
+      std::string video = std::string(pl::kVideoOpen) + pl::EscapePicturePath(picture->path);
+      if (!clip->poster.empty()) video += std::string(pl::kVideoPoster) + pl::EscapePicturePath(clip->poster);
+      video += std::string(pl::kImageWidth) + w + std::string(pl::kImageHeight) + h + std::string(pl::kVideoAutoplay);
+      if (clip->muted) video += pl::kVideoMuted;
+      if (clip->loop) video += pl::kVideoLoop;
+      line(video + std::string(pl::kVideoClose));
+    } else {
+      line(std::string(pl::kImageOpen) + pl::EscapePicturePath(picture->path) + std::string(pl::kImageWidth) + w +
+           std::string(pl::kImageHeight) + h + std::string(pl::kImageClose));
+    }
   }
   for (std::string_view text : pl::kTail) line(text);
   return page;

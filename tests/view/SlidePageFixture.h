@@ -14,8 +14,16 @@ struct PagePicture {
   int top = 0;
 };
 
+// A clip's line in place of the picture's: the picture's path is the clip.
+struct PageClip {
+  std::string poster;
+  bool muted = false;
+  bool loop = false;
+};
+
 // A slide page as the writer makes it, line for line, with CR LF endings.
-std::string SlidePageText(const std::optional<PagePicture>& picture, bool transition);
+std::string SlidePageText(const std::optional<PagePicture>& picture, bool transition,
+                          const std::optional<PageClip>& clip = std::nullopt);
 
 // Writes `text` to `path`, replacing it.
 void WriteFile(const std::string& path, const std::string& text);
