@@ -10,6 +10,7 @@
 #include "page/Caption.h"
 #include "pictures/ClipFormat.h"
 #include "pictures/PictureFormat.h"
+#include "view/ClipPlayback.h"
 #include "view/PageView.h"
 
 namespace kalivue {
@@ -67,6 +68,7 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
     const ShowOptions& options = choices_.Options();
     return ClipChoices{pace_.Delay(), options.clipSound, options.livePhotos};
   });
+  wb_->SetClipOptions(ParseClipOptions(start.clipOptions));
   sequencer_.SetFirstPicture(start.place.firstPicture);
   depart_ = std::make_unique<TDepart>(
       ShowParts{choices_, screen_, state_, fl_, pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},

@@ -45,6 +45,9 @@ struct ShowStart {
   // Where the shuffle keeps its place in its cycle between runs; empty:
   // nowhere.
   std::string stateFolder;
+  // Further options of the clips' player, "key=value,key=value" (the tests
+  // have it write what would be heard to a file).
+  std::string clipOptions;
 };
 
 // The show, built: the one place that makes the show's parts, hands each

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <chrono>
@@ -99,6 +100,13 @@ class RememberedOptions {
   bool warned_ = false;
 };
 
+// Options for the clips' player beyond the program's own, for tests and
+// benchmarks: "ao=pcm,ao-pcm-file=/tmp/heard.wav".
+std::string ClipOptionsFromEnvironment() {
+  const char* options = std::getenv("KALIVUE_MPV_OPTIONS");
+  return options != nullptr ? options : "";
+}
+
 kalivue::ShowPlace ShowPlaceAtStart(std::string firstPicture) {
   kalivue::ShowPlace place;
   place.folder = kalivue::WorkingFolder();
@@ -192,7 +200,7 @@ int main(int argc, char** argv) {
   KeepPickerHistoryBeside(place.pagePath);
   kalivue::ShowAssembly show(
       kalivue::ShowStart{options, [&remembered](const kalivue::OptionChange& change) { remembered.Remember(change); },
-                         std::move(place), kalivue::StateFolder()});
+                         std::move(place), kalivue::StateFolder(), ClipOptionsFromEnvironment()});
   kalivue::TDepart& depart = show.Window();
   // Unattended, no box waits for a key: the text shows on the show screen
   // for a few seconds (and went to stderr, so to the journal).

@@ -118,7 +118,7 @@ ffmpeg -v error -y -f lavfi -i "color=c=red:size=320x240:rate=25:duration=6" \
   -f lavfi -i "sine=frequency=440:duration=6" -shortest -c:v libx264 -pix_fmt yuv420p -c:a aac "$sound/b.mp4"
 sox -n -r 44100 -c 2 -b 16 "$sound/music.wav" synth 30 sine 220
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/music.raw
-export KALIVUE_MPV_OPTIONS="ao=pcm ao-pcm-file=$work/clip.wav"
+export KALIVUE_MPV_OPTIONS="ao=pcm,ao-pcm-file=$work/clip.wav"
 : >"$work/kalivue.log"
 start_kalivue "$sound" --clip-sound
 wait_for 20 page_shows b.mp4 || fail "sound: the clip did not come"
