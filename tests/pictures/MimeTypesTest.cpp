@@ -3,7 +3,6 @@
 // the format tables take, pictures and clips.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,8 +17,7 @@ namespace kalivue {
 namespace {
 
 std::string DataFile(const std::string& name) {
-  const char* tests = std::getenv("KALIVUE_TEST_DATA");
-  std::ifstream in(std::string(tests != nullptr ? tests : "tests/data") + "/../../data/" + name);
+  std::ifstream in(std::string(KALIVUE_DATA_DIR) + "/" + name);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
