@@ -142,9 +142,11 @@ std::optional<CodedSize> FindParameters(Codec codec, std::span<const unsigned ch
   return std::nullopt;
 }
 
-// The last PTS of the video stream in the file's last megabyte, read apart
-// from the walk; none when the input cannot seek.
-std::optional<std::uint64_t> LastPts(ByteInput& input, std::size_t packetSize, unsigned pid) {
+// The time from `firstPts` to the latest PTS of the video stream in the
+// file's last megabyte (pictures come out of order: the last is not the
+// latest), read apart from the walk; none when the input cannot seek.
+std::optional<std::uint64_t> TicksToLastPts(ByteInput& input, std::size_t packetSize, unsigned pid,
+                                            std::uint64_t firstPts) {
   const auto size = input.SeekableSize();
   if (!size || *size < packetSize) return std::nullopt;
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kTailRead));
@@ -158,13 +160,17 @@ std::optional<std::uint64_t> LastPts(ByteInput& input, std::size_t packetSize, u
          !(tail[first + sync] == 0x47 && tail[first + sync + packetSize] == 0x47)) {
     ++first;
   }
-  std::optional<std::uint64_t> last;
+  std::optional<std::uint64_t> latest;
   for (std::size_t at = first; at + packetSize <= length; at += packetSize) {
     const auto packet = ParsePacket(std::span<const unsigned char>(tail).subspan(at + sync, 188));
     if (!packet || packet->pid != pid || !packet->start) continue;
-    if (auto pts = PesPts(packet->payload)) last = pts;
+    if (auto pts = PesPts(packet->payload)) {
+      const std::uint64_t ticks = (*pts + kPtsWrap - firstPts) % kPtsWrap;
+      // Half the clock's range on is a picture shown before the first.
+      if (ticks < kPtsWrap / 2 && (!latest || ticks > *latest)) latest = ticks;
+    }
   }
-  return last;
+  return latest;
 }
 
 }  // namespace
@@ -262,9 +268,8 @@ ClipHeader ReadMpegTsHeader(ByteInput& input) {
 
   std::int64_t durationMs = -1;
   if (firstPts) {
-    if (const auto lastPts = LastPts(input, *packetSize, videoPid)) {
-      const std::uint64_t ticks = (*lastPts + kPtsWrap - *firstPts) % kPtsWrap;
-      durationMs = static_cast<std::int64_t>(ticks / 90);
+    if (const auto ticks = TicksToLastPts(input, *packetSize, videoPid, *firstPts)) {
+      durationMs = static_cast<std::int64_t>(*ticks / 90);
     }
   }
   return ShownClip(coded->width, coded->height, coded->sampleNum, coded->sampleDen, 0, durationMs);

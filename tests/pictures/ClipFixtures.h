@@ -16,10 +16,11 @@ inline bool HaveFfmpeg() {
   return have;
 }
 
-// Makes `out` with ffmpeg from a 320x240 test pattern of `seconds` at 30
-// frames a second, encoded as `options` say; true when it worked.
+// Makes `out` with ffmpeg from a 320x240 test pattern of `seconds` at 10
+// frames a second (few, so they are quick to encode), encoded as `options`
+// say; true when it worked.
 inline bool MakeClip(const std::string& out, const std::string& options, double seconds = 2) {
-  return RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=30:duration=" +
+  return RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=" +
                     std::to_string(seconds) + " " + options + " '" + out + "'");
 }
 

@@ -17,7 +17,7 @@ namespace kalivue {
 namespace {
 
 std::string DataFile(const std::string& name) {
-  std::ifstream in(std::string(KALIVUE_SOURCE_DIR) + "/data/" + name);
+  std::ifstream in(std::string(KALIVUE_DATA_DIR) + "/" + name);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
