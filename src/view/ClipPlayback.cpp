@@ -185,7 +185,8 @@ void ClipPlayback::Core::Run() {
   using Clock = std::chrono::steady_clock;
   bool wasPlaying = false;
   bool atEnd = false;
-  bool seeking = false;  // frames until the seek is done are the old place's
+  bool seeking = false;   // frames until the seek is done are the old place's
+  bool unloaded = false;  // mpv gave the file up: every play ends at once
   Clock::duration played{};
   Clock::time_point since;
   for (;;) {
@@ -224,7 +225,7 @@ void ClipPlayback::Core::Run() {
     if (!play && wasPlaying) played += Clock::now() - since;
     wasPlaying = play;
 
-    bool reachedEnd = capped;
+    bool reachedEnd = capped || (play && unloaded);
     if (events) {
       for (;;) {
         mpv_event* event = mpv_wait_event(mpv, 0);
@@ -235,7 +236,8 @@ void ClipPlayback::Core::Run() {
           if (eof && !atEnd && !seeking) reachedEnd = true;
         } else if (event->event_id == MPV_EVENT_END_FILE) {
           // Keep-open holds the file at its end: this is an error mid-way.
-          reachedEnd = !atEnd;
+          reachedEnd = reachedEnd || !atEnd;
+          unloaded = true;
         } else if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
           seeking = false;
         }

@@ -246,6 +246,15 @@ TEST_F(ClipTest, SoundPlaysUnlessMuted) {
   }
 }
 
+TEST_F(ClipTest, WithoutAnAudioDeviceItPlaysSilently) {
+  ClipSettings settings{false, false, 0, {{"ao", "alsa"}, {"audio-device", "alsa/kalivue-no-such-device"}}};
+  auto content = Content(Open(clips_.Colours(), QSize(160, 120), settings));
+  Watched watched(*content);
+  content->Play();
+  ASSERT_TRUE(PumpUntil([&] { return watched.ends > 0; }));
+  EXPECT_EQ(watched.hues, (std::vector<Hue>{Hue::Green, Hue::Blue}));
+}
+
 TEST(ClipOptions, ParsesKeyValueListsAndDropsTheRest) {
   using Options = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(ParseClipOptions("ao=pcm,ao-pcm-file=/tmp/x.wav"), (Options{{"ao", "pcm"}, {"ao-pcm-file", "/tmp/x.wav"}}));
