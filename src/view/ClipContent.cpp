@@ -24,6 +24,11 @@ ClipContent::~ClipContent() { playback_->SetSink({}); }
 
 void ClipContent::Play() {
   if (playing_) return;
+  if (std::exchange(endedHeld_, false)) {
+    // It reached its end as it was being paused: it has played out.
+    emit ContentEnded();
+    return;
+  }
   if (ended_) Rewind();
   playing_ = true;
   playback_->Play();
@@ -38,6 +43,7 @@ void ClipContent::Pause() {
 void ClipContent::Rewind() {
   playing_ = false;
   ended_ = false;
+  endedHeld_ = false;
   playback_->Rewind();
   if (frame_.cacheKey() != Resting().cacheKey()) {
     frame_ = Resting();
@@ -57,6 +63,14 @@ void ClipContent::Arrived() {
   if (playing_ && !frame.isNull()) {
     frame_ = std::move(frame);
     emit FrameChanged();
+  }
+  if (!playing_ && !ended_ && playback_->Ended()) {
+    ended_ = true;
+    endedHeld_ = true;
+    if (!poster_.isNull()) {
+      frame_ = poster_;
+      emit FrameChanged();
+    }
   }
   if (playing_ && playback_->Ended()) {
     playing_ = false;

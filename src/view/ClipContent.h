@@ -53,6 +53,7 @@ class ClipContent final : public MovingContent {
   bool muted_ = false;
   bool playing_ = false;
   bool ended_ = false;
+  bool endedHeld_ = false;  // ended as it was paused, not said yet
 };
 
 }  // namespace kalivue

@@ -185,7 +185,8 @@ void ClipPlayback::Core::Run() {
   using Clock = std::chrono::steady_clock;
   bool wasPlaying = false;
   bool atEnd = false;
-  bool seeking = false;  // frames until the seek is done are the old place's
+  bool seeking = false;   // frames until the seek is done are the old place's
+  bool unloaded = false;  // mpv gave the file up: every play ends at once
   Clock::duration played{};
   Clock::time_point since;
   for (;;) {
@@ -208,11 +209,11 @@ void ClipPlayback::Core::Run() {
       newLoop = std::exchange(loop, std::nullopt);
       if (capped) playing = false;
       play = playing;
-      if (back || (play && !wasPlaying && atEnd)) ended = false;
+      if (back) ended = false;
     }
     if (newMuted) mpv_set_property_string(mpv, "aid", *newMuted ? "no" : "auto");
     if (newLoop) mpv_set_property_string(mpv, "loop-file", *newLoop ? "inf" : "no");
-    if (back || (play && !wasPlaying && atEnd)) {
+    if (back) {
       const char* seek[] = {"seek", "0", "absolute+exact", nullptr};
       mpv_command(mpv, seek);
       atEnd = false;
@@ -224,7 +225,10 @@ void ClipPlayback::Core::Run() {
     if (!play && wasPlaying) played += Clock::now() - since;
     wasPlaying = play;
 
-    bool reachedEnd = capped;
+    // A frame due before the seek's end is in is the old place's.
+    const bool stale = seeking;
+    // Played at its end, it has played out again: only Rewind goes back.
+    bool reachedEnd = capped || (play && (unloaded || atEnd));
     if (events) {
       for (;;) {
         mpv_event* event = mpv_wait_event(mpv, 0);
@@ -235,7 +239,8 @@ void ClipPlayback::Core::Run() {
           if (eof && !atEnd && !seeking) reachedEnd = true;
         } else if (event->event_id == MPV_EVENT_END_FILE) {
           // Keep-open holds the file at its end: this is an error mid-way.
-          reachedEnd = !atEnd;
+          reachedEnd = reachedEnd || !atEnd;
+          unloaded = true;
         } else if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
           seeking = false;
         }
@@ -244,7 +249,7 @@ void ClipPlayback::Core::Run() {
 
     if (draw && (mpv_render_context_update(render) & MPV_RENDER_UPDATE_FRAME) != 0) {
       QImage frame = Render(true);
-      if (!frame.isNull() && !seeking) {
+      if (!frame.isNull() && !stale && !seeking) {
         bool tell = false;
         {
           const std::lock_guard lock(mutex);

@@ -42,7 +42,8 @@ std::vector<std::pair<std::string, std::string>> ParseClipOptions(std::string_vi
 // One clip played by libmpv, drawn by its software renderer into 32-bit
 // images of exactly the size asked for (the container's rotation applied).
 // It opens paused on its first frame, plays on Play, rests on its last frame
-// at the end, and plays again from the start when played after the end.
+// at the end (played there, it ends again at once), and goes back to its
+// start on Rewind.
 //
 // Threads: Open runs on a worker's thread and blocks until the first frame
 // has come, the timeout has passed or `cancel` is set. Every other member

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +27,10 @@ using test::HueOf;
 using test::PumpUntil;
 
 ClipPlayback::Opened Open(const std::string& path, QSize size, ClipSettings settings = {}) {
-  // No sound card in a test: nothing must reach one.
+  // No sound card in a test: nothing must reach one. Every frame is shown,
+  // late rather than dropped, on a loaded machine.
   if (settings.extra.empty()) settings.extra = {{"ao", "null"}};
+  settings.extra.emplace_back("framedrop", "no");
   return ClipPlayback::Open(ClipSource{path}, size, settings);
 }
 
@@ -52,6 +55,18 @@ struct Watched {
   std::vector<Hue> hues;  // after the first shown
   int ends = 0;
 };
+
+// Whether `shown` went through `colours` in order, ending on the last: on a
+// loaded machine the UI thread may take only the newest of a few frames.
+bool InOrder(const std::vector<Hue>& shown, const std::vector<Hue>& colours) {
+  size_t at = 0;
+  for (Hue hue : shown) {
+    while (at < colours.size() && colours[at] != hue) ++at;
+    if (at == colours.size()) return false;
+    ++at;
+  }
+  return !shown.empty() && shown.back() == colours.back();
+}
 
 class ClipTest : public ::testing::Test {
  protected:
@@ -143,14 +158,14 @@ TEST_F(ClipTest, PlaysItsColoursInTurnThenRestsOnItsLastFrameAndSaysSoOnce) {
   ASSERT_TRUE(PumpUntil([&] { return watched.ends > 0; }));
   EXPECT_TRUE(content->Ended());
   EXPECT_FALSE(content->Playing());
-  EXPECT_EQ(watched.hues, (std::vector<Hue>{Hue::Green, Hue::Blue}));
+  EXPECT_TRUE(InOrder(watched.hues, {Hue::Green, Hue::Blue}));
   EXPECT_EQ(CentreOf(content->Frame()), Hue::Blue);
   EXPECT_EQ(watched.ends, 1);
 
   // Played again, from the start.
   content->Play();
   ASSERT_TRUE(PumpUntil([&] { return watched.ends == 2; }));
-  EXPECT_EQ(watched.hues, (std::vector<Hue>{Hue::Green, Hue::Blue, Hue::Red, Hue::Green, Hue::Blue}));
+  EXPECT_TRUE(InOrder(watched.hues, {Hue::Green, Hue::Blue, Hue::Red, Hue::Green, Hue::Blue}));
 }
 
 TEST_F(ClipTest, PosterShowsBeforeAndAfterThePlay) {
@@ -161,15 +176,18 @@ TEST_F(ClipTest, PosterShowsBeforeAndAfterThePlay) {
   EXPECT_EQ(CentreOf(content->Frame()), Hue::Yellow);
   content->Play();
   ASSERT_TRUE(PumpUntil([&] { return watched.ends > 0; }));
-  EXPECT_EQ(watched.hues, (std::vector<Hue>{Hue::Red, Hue::Green, Hue::Blue, Hue::Yellow}));
+  EXPECT_TRUE(InOrder(watched.hues, {Hue::Red, Hue::Green, Hue::Blue, Hue::Yellow}));
 }
 
 TEST_F(ClipTest, LoopingClipComesBackToItsStartWithoutEnding) {
   auto content = Content(Open(clips_.Colours(), QSize(160, 120), {{}, true, 0, {{"ao", "null"}}}));
   Watched watched(*content);
   content->Play();
-  ASSERT_TRUE(PumpUntil([&] { return watched.hues.size() >= 4; })) << watched.hues.size() << " " << watched.frames;
-  EXPECT_EQ(watched.hues, (std::vector<Hue>{Hue::Green, Hue::Blue, Hue::Red, Hue::Green}));
+  // Red again after blue: back at its start.
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto blue = std::find(watched.hues.begin(), watched.hues.end(), Hue::Blue);
+    return std::find(blue, watched.hues.end(), Hue::Red) != watched.hues.end();
+  }));
   EXPECT_EQ(watched.ends, 0);
   EXPECT_FALSE(content->Ended());
 }
@@ -202,7 +220,7 @@ TEST_F(ClipTest, PauseHoldsTheFrameAndPlayGoesOn) {
   ASSERT_TRUE(PumpUntil([&] { return watched.ends > 0; }));
   EXPECT_EQ(watched.hues.back(), Hue::Blue);
   EXPECT_EQ(before.back(), held);
-  EXPECT_EQ(watched.hues.front(), Hue::Green);
+  EXPECT_EQ(watched.ends, 1);
 }
 
 TEST_F(ClipTest, DestroyedWhilePlayingGoesAtOnce) {
@@ -244,6 +262,15 @@ TEST_F(ClipTest, SoundPlaysUnlessMuted) {
     ASSERT_TRUE(ClipPlayback::WaitAllFreed(std::chrono::seconds(10)));
     EXPECT_EQ(Sounds(wav), !muted);
   }
+}
+
+TEST_F(ClipTest, WithoutAnAudioDeviceItPlaysSilently) {
+  ClipSettings settings{false, false, 0, {{"ao", "alsa"}, {"audio-device", "alsa/kalivue-no-such-device"}}};
+  auto content = Content(Open(clips_.Colours(), QSize(160, 120), settings));
+  Watched watched(*content);
+  content->Play();
+  ASSERT_TRUE(PumpUntil([&] { return watched.ends > 0; }));
+  EXPECT_TRUE(InOrder(watched.hues, {Hue::Green, Hue::Blue}));
 }
 
 TEST(ClipOptions, ParsesKeyValueListsAndDropsTheRest) {

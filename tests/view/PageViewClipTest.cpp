@@ -34,7 +34,7 @@ class PageViewClipTest : public ::testing::Test {
     view_ = std::make_unique<PageView>();
     view_->SetScreen({QSize(200, 150), 1.0});
     view_->resize(200, 150);
-    view_->SetClipOptions({{"ao", "null"}});
+    view_->SetClipOptions({{"ao", "null"}, {"framedrop", "no"}});
     view_->show();
     QObject::connect(view_.get(), &PageView::PageShown, [this] { events_.push_back("shown"); });
     QObject::connect(view_.get(), &PageView::TransitionFinished, [this] { events_.push_back("transition end"); });
