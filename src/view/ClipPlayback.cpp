@@ -437,8 +437,18 @@ ClipPlayback::~ClipPlayback() {
 }
 
 void ClipPlayback::SetSink(Sink sink) {
-  const std::lock_guard lock(core_->sinkMutex);
-  core_->sink = std::move(sink);
+  {
+    const std::lock_guard lock(core_->sinkMutex);
+    core_->sink = std::move(sink);
+  }
+  // A frame or the end that came while nobody listened is told now: until
+  // it is taken, the clip's thread tells of no other.
+  bool waiting = false;
+  {
+    const std::lock_guard lock(core_->mutex);
+    waiting = core_->told;
+  }
+  if (waiting) core_->Tell();
 }
 
 QImage ClipPlayback::TakeFrame() {

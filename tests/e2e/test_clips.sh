@@ -79,12 +79,12 @@ key Escape
 wait_end 10
 
 start_kalivue "$live" --live-photos motion
-wait_for 10 page_shows IMG_1.JPG || fail "motion: the still did not come first"
+wait_for 10 grep -aq 'poster="[^"]*/IMG_1.JPG"' "$page" || fail "motion: the still did not come first"
 grep -aq '<video src="[^"]*/IMG_1.MOV" poster="[^"]*/IMG_1.JPG"' "$page" ||
   fail "motion: the still's page does not play its clip: $(grep -a -e video -e img "$page")"
 wait_for 10 eval '[ "$(hue 512 384)" = magenta ]' || fail "motion: the Live Photo's clip did not play"
 wait_for 10 eval '[ "$(hue 512 384)" = grey ]' || fail "motion: the still did not come back after its clip"
-page_shows IMG_1.JPG || fail "motion: the slide did not stay the still's"
+grep -aq 'poster="[^"]*/IMG_1.JPG"' "$page" || fail "motion: the slide did not stay the still's"
 key Escape
 wait_end 10
 
@@ -96,7 +96,8 @@ convert -size 1024x768 xc:'#ff0000' "$broken/a.jpg"
 colour_clip "$broken/b.mp4" 4 lime
 # The header stays; every frame's bytes become noise.
 size=$(stat -c %s "$broken/b.mp4")
-head -c $((size / 2)) /dev/urandom | dd of="$broken/b.mp4" bs=1 seek=$((size / 3)) conv=notrunc status=none
+media=$(($(grep -obUa mdat "$broken/b.mp4" | head -1 | cut -d: -f1) + 4))
+head -c $((size - media)) /dev/urandom | dd of="$broken/b.mp4" bs=1 seek=$media conv=notrunc status=none
 convert -size 1024x768 xc:'#0000ff' "$broken/c.jpg"
 : >"$work/kalivue.log"
 start_kalivue "$broken" --unattended
