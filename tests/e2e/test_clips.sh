@@ -124,15 +124,18 @@ export KALIVUE_MPV_OPTIONS="ao=pcm,ao-pcm-file=$work/clip.wav"
 start_kalivue "$sound" --clip-sound
 wait_for 20 page_shows b.mp4 || fail "sound: the clip did not come"
 wait_for 15 test -s "$work/clip.wav" || fail "sound: the clip's sound was not played"
-# While the clip plays, the music file stops growing.
-wait_for 10 eval '[ "$(hue 160 120)" = red ] || [ "$(hue 512 384)" = red ]' || fail "sound: the clip is not on screen"
-heard=$(stat -c %s "$work/music.raw")
-wait_for 5 eval '[ "$(stat -c %s "$work/clip.wav")" -gt 100000 ]' || fail "sound: the clip's sound stopped"
-paused=$(stat -c %s "$work/music.raw")
+wait_for 10 eval '[ "$(hue 512 384)" = red ]' || fail "sound: the clip is not on screen"
+# While the clip's sound plays, the music writes nothing but silence (past
+# a quarter of a second the device had mixed ahead).
+wait_for 10 eval '[ "$(stat -c %s "$work/clip.wav")" -gt 100000 ]' || fail "sound: the clip's sound stopped"
+hushed=$(($(stat -c %s "$work/music.raw") + 44100))
+wait_for 10 eval '[ "$(stat -c %s "$work/clip.wav")" -gt 300000 ]' || fail "sound: the clip's sound stopped"
+under=$(tail -c +$((hushed + 1)) "$work/music.raw" | head -c 176400 | tr -d '\0' | wc -c)
+[ "$under" -eq 0 ] || fail "sound: the music went on under the clip's sound"
 wait_for 20 page_shows a.jpg || fail "sound: a.jpg did not follow the clip"
-wait_for 10 eval '[ "$(stat -c %s "$work/music.raw")" -gt $((paused + 176400)) ]' ||
+after=$(stat -c %s "$work/music.raw")
+wait_for 10 eval '[ "$(tail -c +$((after + 1)) "$work/music.raw" | tr -d "\0" | wc -c)" -gt 1000 ]' ||
   fail "sound: the music was not heard again after the clip"
-echo "music bytes: $heard when the clip showed, $paused while it played" >&2
 key Escape
 wait_end 10
 echo "ok"
