@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "pictures/ClipReaders.h"
+#include "pictures/ExtensionTable.h"
 #include "pictures/MeasurePicture.h"
 #include "pictures/PictureFormat.h"
 #include "pictures/PictureLimits.h"
@@ -65,39 +66,17 @@ const ClipFormat kClipFormats[] = {
     {"mpegts", {"mts", "m2ts"}, clips::SniffMpegTs, clips::ReadMpegTsHeader},
 };
 
-bool SameExtension(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 }  // namespace
 
 std::span<const ClipFormat> ClipFormats() { return kClipFormats; }
 
 const ClipFormat* ClipFormatOfExtension(std::string_view path) {
-  const std::string_view extension = PictureExtension(path);
-  if (extension.empty()) return nullptr;
-  for (const ClipFormat& format : kClipFormats) {
-    for (std::string_view known : format.extensions) {
-      if (!known.empty() && SameExtension(extension, known)) return &format;
-    }
-  }
-  return nullptr;
+  return RowOfExtension(ClipFormats(), PictureExtension(path));
 }
 
 bool IsClipPath(std::string_view path) { return ClipFormatOfExtension(path) != nullptr; }
 
-std::string ClipMask() {
-  std::string mask;
-  for (const ClipFormat& format : kClipFormats) {
-    for (std::string_view extension : format.extensions) {
-      if (extension.empty()) continue;
-      if (!mask.empty()) mask += ';';
-      mask += "*.";
-      mask += extension;
-    }
-  }
-  return mask;
-}
+std::string ClipMask() { return MaskOf(ClipFormats()); }
 
 ClipHeader ReadClipHeader(ByteInput& input, std::string_view path) {
   // A clip named for another container is read by what its bytes are.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictures/Bmp.h"
+#include "pictures/ExtensionTable.h"
 #include "pictures/Gif.h"
 #include "pictures/Heif.h"
 #include "pictures/Jpeg.h"
@@ -49,11 +50,6 @@ const PictureFormat kFormats[] = {
     {"tiff", {"tif", "tiff"}, SniffTiff, ReadTiffSize, DecodeTiff},
 };
 
-// Extensions are ASCII: a letter in either case is the same letter.
-bool SameExtension(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 }  // namespace
 
 std::span<const PictureFormat> PictureFormats() { return kFormats; }
@@ -66,13 +62,7 @@ std::string_view PictureExtension(std::string_view path) {
 }
 
 const PictureFormat* FormatOfExtension(std::string_view path) {
-  const std::string_view extension = PictureExtension(path);
-  for (const PictureFormat& format : kFormats) {
-    for (std::string_view known : format.extensions) {
-      if (!known.empty() && SameExtension(extension, known)) return &format;
-    }
-  }
-  return nullptr;
+  return RowOfExtension(PictureFormats(), PictureExtension(path));
 }
 
 const PictureFormat& PictureFormatFor(std::string_view path) {
@@ -94,17 +84,6 @@ const PictureFormat* FormatNamed(std::string_view name) {
   return nullptr;
 }
 
-std::string PictureMask() {
-  std::string mask;
-  for (const PictureFormat& format : kFormats) {
-    for (std::string_view extension : format.extensions) {
-      if (extension.empty()) continue;
-      if (!mask.empty()) mask += ';';
-      mask += "*.";
-      mask += extension;
-    }
-  }
-  return mask;
-}
+std::string PictureMask() { return MaskOf(PictureFormats()); }
 
 }  // namespace kalivue

@@ -109,6 +109,7 @@ struct ClipPlayback::Core {
   bool stop = false;    // the owner has gone
   bool playing = false;
   bool rewind = false;
+  std::uint64_t rewinds = 0;  // a frame drawn before the latest rewind is not the play's
   bool ended = false;
   std::optional<bool> muted, loop;
   int cap = 0;    // seconds of play; 0: none
@@ -132,6 +133,15 @@ struct ClipPlayback::Core {
       --census.alive;
       census.changed.notify_all();
     }
+  }
+
+  // mpv's callbacks: what came is marked and the clip's thread woken.
+  template <bool Core::*Flag>
+  static void Mark(void* context) {
+    auto* core = static_cast<Core*>(context);
+    const std::lock_guard lock(core->mutex);
+    core->*Flag = true;
+    core->changed.notify_all();
   }
 
   void Tell() {
@@ -191,6 +201,7 @@ void ClipPlayback::Core::Run() {
   Clock::time_point since;
   for (;;) {
     bool draw = false, events = false, play = false, back = false, capped = false;
+    std::uint64_t generation = 0;
     std::optional<bool> newMuted, newLoop;
     {
       std::unique_lock lock(mutex);
@@ -205,6 +216,7 @@ void ClipPlayback::Core::Run() {
       draw = std::exchange(update, false);
       events = std::exchange(wake, false);
       back = std::exchange(rewind, false);
+      generation = rewinds;
       newMuted = std::exchange(muted, std::nullopt);
       newLoop = std::exchange(loop, std::nullopt);
       if (capped) playing = false;
@@ -253,8 +265,10 @@ void ClipPlayback::Core::Run() {
         bool tell = false;
         {
           const std::lock_guard lock(mutex);
-          latest = std::move(frame);
-          tell = !std::exchange(told, true);
+          if (generation == rewinds) {
+            latest = std::move(frame);
+            tell = !std::exchange(told, true);
+          }
         }
         if (tell) Tell();
       }
@@ -342,24 +356,8 @@ ClipPlayback::Opened ClipPlayback::Open(const ClipSource& source, QSize size, co
   if (ok) {
     // Callbacks only wake the thread that works with mpv: rendering or
     // reading events from them would deadlock mpv.
-    mpv_render_context_set_update_callback(
-        core->render,
-        [](void* context) {
-          auto* c = static_cast<Core*>(context);
-          const std::lock_guard lock(c->mutex);
-          c->update = true;
-          c->changed.notify_all();
-        },
-        raw);
-    mpv_set_wakeup_callback(
-        mpv,
-        [](void* context) {
-          auto* c = static_cast<Core*>(context);
-          const std::lock_guard lock(c->mutex);
-          c->wake = true;
-          c->changed.notify_all();
-        },
-        raw);
+    mpv_render_context_set_update_callback(core->render, &Core::Mark<&Core::update>, raw);
+    mpv_set_wakeup_callback(mpv, &Core::Mark<&Core::wake>, raw);
     mpv_observe_property(mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     const std::string url = Url(source);
     const char* load[] = {"loadfile", url.c_str(), nullptr};
@@ -477,6 +475,7 @@ void ClipPlayback::Pause() {
 void ClipPlayback::Rewind() {
   const std::lock_guard lock(core_->mutex);
   core_->rewind = true;
+  ++core_->rewinds;
   core_->playing = false;
   core_->ended = false;
   core_->latest = QImage();
