@@ -101,16 +101,20 @@ ratio=$(awk -v k="$k_total" -v m="$m_total" 'BEGIN { printf "%.2f", k / m }')
 expected=$((window * 30))
 echo "1080p30 over ${window} s: Kalivue $k_cpu s + X $k_x s = $k_total s; mpv $m_cpu s + X $m_x s = $m_total s; ratio $ratio; frames presented $presented of $expected" >&2
 
-# The tick to the clip's first frame: photo, clip, photo, clip.
+# The tick to the clip's first frame: once the photo is on, the pages to
+# come are clip, photo, clip, photo.
 dir=$(folder tick photo.jpg red-1080p.mp4)
 (cd "$dir" && exec "$kalivue" --clip-length 3 >"$work/out.log" 2>&1) &
 watched_pid=$!
-"$probe" --timeout 60000 pagewatch "$page" 5 >"$work/ticks" || true
+for _ in $(seq 100); do
+  grep -aq 'photo.jpg' "$page" 2>/dev/null && break
+  sleep 0.1
+done
+"$probe" --timeout 60000 pagewatch "$page" 4 >"$work/ticks" || true
 kill "$watched_pid" 2>/dev/null || true
 wait "$watched_pid" 2>/dev/null || true
 watched_pid=
-# Pages alternate; the clip's are those after a photo's (the 2nd and 4th).
-first_frames=$(awk 'NR % 2 == 0 { printf "%s%s", sep, $1; sep = ", " }' "$work/ticks")
+first_frames=$(awk 'NR % 2 == 1 { printf "%s%s", sep, $1; sep = ", " }' "$work/ticks")
 echo "tick to the clip's first frame: $first_frames ms" >&2
 
 # Page Down during a clip, to the other clip.
