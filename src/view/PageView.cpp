@@ -145,9 +145,11 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
   Resume();
   if (repaint) update();
   emit PageShown();
-  if (pictured && !shown_.hasPicture) {
+  // A picture draws what it can, as a browser does, even nothing; a clip
+  // that gives no frame at all is said.
+  if (page.clip && !shown_.hasPicture) {
     const QString problem = key ? cache_.Problem(*key) : QString();
-    emit Undrawable(problem.isEmpty() ? QStringLiteral("Impossible de lire l'image %1")
+    emit Undrawable(problem.isEmpty() ? QStringLiteral("Impossible de lire la vidéo %1")
                                             .arg(QFileInfo(QString::fromLocal8Bit(page.source)).fileName())
                                       : problem);
   }

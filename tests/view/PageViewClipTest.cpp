@@ -75,7 +75,7 @@ class PageViewClipTest : public ::testing::Test {
 
 TEST_F(PageViewClipTest, ClipComesInWithItsTransitionPlaysOnlyAfterItThenEnds) {
   const std::string page = ClipPage("clip.htm", clips_.Colours(), true);
-  if (!PagesCarryClips(page)) GTEST_SKIP() << "the page reader does not read clips yet";
+  ASSERT_TRUE(PagesCarryClips(page));
   view_->Navigate(page);
   ASSERT_TRUE(PumpUntil([&] { return Saw("ended"); }));
   // The sound began once the transition was over, and stopped at the end.
@@ -86,7 +86,7 @@ TEST_F(PageViewClipTest, ClipComesInWithItsTransitionPlaysOnlyAfterItThenEnds) {
 
 TEST_F(PageViewClipTest, LeavingThePageOrPausingTheShowStopsTheClipAtOnce) {
   const std::string page = ClipPage("clip.htm", clips_.Long());
-  if (!PagesCarryClips(page)) GTEST_SKIP() << "the page reader does not read clips yet";
+  ASSERT_TRUE(PagesCarryClips(page));
   view_->Navigate(page);
   ASSERT_TRUE(PumpUntil([&] { return Saw("shown"); }));
   EXPECT_EQ(ShownHue(), Hue::Yellow);
@@ -120,7 +120,7 @@ TEST_F(PageViewClipTest, PosterShowsBeforeAndAfterItsClip) {
   still.fill(Qt::yellow);
   ASSERT_TRUE(still.save(QString::fromStdString(poster), "BMP"));
   const std::string page = Page("live.htm", clips_.Colours(), false, PageClip{poster, true, false});
-  if (!PagesCarryClips(page)) GTEST_SKIP() << "the page reader does not read clips yet";
+  ASSERT_TRUE(PagesCarryClips(page));
   view_->HoldStill(true);
   view_->Navigate(page);
   ASSERT_TRUE(PumpUntil([&] { return Saw("shown"); }));
@@ -132,17 +132,17 @@ TEST_F(PageViewClipTest, PosterShowsBeforeAndAfterItsClip) {
   EXPECT_FALSE(Saw("sound on"));
 }
 
-TEST_F(PageViewClipTest, WhatGivesNothingToDrawSaysSo) {
+TEST_F(PageViewClipTest, AClipThatGivesNothingToDrawSaysSoAPictureDoesNot) {
+  // A picture draws what it can, even nothing, without a word.
   const std::string broken = clips_.Path("broken.jpg");
   WriteFile(broken, "not a picture at all");
   view_->Navigate(Page("broken.htm", broken));
-  ASSERT_TRUE(PumpUntil([&] { return !problems_.empty(); }));
-  EXPECT_EQ(problems_.back(), "Impossible de lire l'image broken.jpg");
+  ASSERT_TRUE(PumpUntil([&] { return !view_->IsLoading(); }));
 
   const std::string page = ClipPage("cut.htm", clips_.Cut());
-  if (!PagesCarryClips(page)) GTEST_SKIP() << "the page reader does not read clips yet";
   view_->Navigate(page);
-  ASSERT_TRUE(PumpUntil([&] { return problems_.size() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return !problems_.empty(); }));
+  ASSERT_EQ(problems_.size(), 1u);
   EXPECT_EQ(problems_.back(), "Impossible de lire la vidéo cut.mp4");
   EXPECT_EQ(ShownHue(), Hue::Black);
 }
