@@ -3,10 +3,10 @@
 # Clips among photos: a clip plays at its page's place (its colours change on
 # screen) and its slide lasts the clip, not the delay; a Live Photo (a still
 # and its short clip of the same name) is one slide, and with
-# --live-photos motion its clip plays over it once; a clip whose frames
-# cannot be decoded gives the notice in unattended mode and the next slide
-# at once; with --clip-sound the background music pauses for the clip and
-# is heard again after it.
+# --live-photos motion its clip plays over it once; a Motion Photo likewise;
+# a clip whose frames cannot be decoded gives the notice in unattended mode
+# and the next slide at once; with --clip-sound the background music pauses
+# for the clip and is heard again after it.
 source "$(dirname "$0")/lib.sh"
 command -v ffmpeg >/dev/null || fail "ffmpeg is missing (scripts/deps.sh test)"
 
@@ -85,6 +85,41 @@ grep -aq '<video src="[^"]*/IMG_1.MOV" poster="[^"]*/IMG_1.JPG"' "$page" ||
 wait_for 10 eval '[ "$(hue 512 384)" = magenta ]' || fail "motion: the Live Photo's clip did not play"
 wait_for 10 eval '[ "$(hue 512 384)" = grey ]' || fail "motion: the still did not come back after its clip"
 grep -aq 'poster="[^"]*/IMG_1.JPG"' "$page" || fail "motion: the slide did not stay the still's"
+key Escape
+wait_end 10
+
+# 2b. A Motion Photo (an MP4 after the JPEG's end, named by its XMP) shows
+# its still; with motion, its clip plays once over it.
+motion=$work/motion
+mkdir "$motion"
+convert -size 1024x768 xc:'#808080' "$work/still.jpg"
+colour_clip "$work/embedded.mp4" 2 magenta
+python3 - "$work/still.jpg" "$work/embedded.mp4" "$motion/PXL_1.MP.jpg" <<'PY'
+import sys
+jpeg, clip = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+xmp = ('http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+       'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+       'xmlns:GCamera="http://ns.google.com/photos/1.0/camera/" '
+       'xmlns:Container="http://ns.google.com/photos/1.0/container/" '
+       'xmlns:Item="http://ns.google.com/photos/1.0/container/item/" GCamera:MotionPhoto="1">'
+       '<Container:Directory><rdf:Seq><rdf:li rdf:parseType="Resource"><Container:Item Item:Mime="image/jpeg" '
+       'Item:Semantic="Primary" Item:Length="0"/></rdf:li><rdf:li rdf:parseType="Resource"><Container:Item '
+       'Item:Mime="video/mp4" Item:Semantic="MotionPhoto" Item:Length="%d"/></rdf:li></rdf:Seq>'
+       '</Container:Directory></rdf:Description></rdf:RDF></x:xmpmeta>' % len(clip)).encode()
+app1 = b'\xff\xe1' + (len(xmp) + 2).to_bytes(2, 'big') + xmp
+open(sys.argv[3], 'wb').write(jpeg[:2] + app1 + jpeg[2:] + clip)
+PY
+convert -size 1024x768 xc:'#0000ff' "$motion/z.jpg"
+start_kalivue "$motion"
+wait_for 10 page_shows PXL_1.MP.jpg || fail "the Motion Photo's still did not come first"
+[ "$(hue 512 384)" = grey ] || wait_for 10 eval '[ "$(hue 512 384)" = grey ]' || fail "the Motion Photo's still is not on screen"
+key Escape
+wait_end 10
+start_kalivue "$motion" --live-photos motion
+wait_for 10 grep -aq '<video src="[^"]*/PXL_1.MP.jpg" poster="[^"]*/PXL_1.MP.jpg"' "$page" ||
+  fail "motion: the Motion Photo's page does not play its clip: $(grep -a -e video -e img "$page")"
+wait_for 10 eval '[ "$(hue 512 384)" = magenta ]' || fail "motion: the Motion Photo's clip did not play"
+wait_for 10 eval '[ "$(hue 512 384)" = grey ]' || fail "motion: the still did not come back after the Motion Photo's clip"
 key Escape
 wait_end 10
 
