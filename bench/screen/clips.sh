@@ -87,7 +87,7 @@ cpu_of() {
   kill "$watched_pid" 2>/dev/null || true
   wait "$watched_pid" 2>/dev/null || true
   watched_pid=
-  awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v t="$ticks" 'BEGIN { printf "%.2f %.2f", p / t, x / t }'
+  awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v t="$ticks" 'BEGIN { printf "%.2f %.2f\n", p / t, x / t }'
 }
 
 dir=$(folder cpu moving-1080p.mp4)
