@@ -181,9 +181,14 @@ struct ClipPlayback::Core {
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(render, params) < 0) return {};
     // The fourth byte is mpv's garbage; Qt's 32-bit RGB wants it opaque.
-    for (int y = 0; y < frame.height(); ++y) {
+    // The sizes are read once: written through a uint32_t pointer, the
+    // image's own int fields would be read again at every pixel, and the
+    // loop would not be vectorised.
+    const int width = frame.width();
+    const int height = frame.height();
+    for (int y = 0; y < height; ++y) {
       auto* line = reinterpret_cast<std::uint32_t*>(pixels + stride * static_cast<size_t>(y));
-      for (int x = 0; x < frame.width(); ++x) line[x] |= 0xff000000u;
+      for (int x = 0; x < width; ++x) line[x] |= 0xff000000u;
     }
     return frame;
   }
