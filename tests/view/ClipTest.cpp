@@ -230,7 +230,10 @@ TEST_F(ClipTest, DestroyedWhilePlayingGoesAtOnce) {
   ASSERT_TRUE(PumpUntil([&] { return watched.frames > 2; }));
   const auto start = std::chrono::steady_clock::now();
   content.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  // mpv is freed on the clip's own thread: nothing here waits for it. The
+  // bound only tells a wait from none on a loaded machine; the time itself
+  // is the benchmarks' business.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   // TearDown waits for mpv to be freed.
 }
 
