@@ -10,7 +10,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <QFileInfo>
 
@@ -58,16 +60,27 @@ std::string Url(const ClipSource& source) {
   return url + "@" + source.path;
 }
 
+// The filters before mpv's renderer. A clip larger than its place is
+// scaled down here, so that the frames mpv queues for the renderer are the
+// screen's size, not a 4K clip's. The bound is the place's longer side both
+// ways: it holds whichever way the clip turns after.
+std::string Filters(QSize place, const char* turn = nullptr) {
+  const std::string side = std::to_string(std::max(place.width(), place.height()));
+  std::string filters = "scale=w='min(iw," + side + ")':h='min(ih," + side + ")':force_original_aspect_ratio=decrease";
+  if (turn != nullptr) filters += std::string(",") + turn;
+  return "lavfi=[" + filters + "]";
+}
+
 // mpv's software renderer fails on a rotated frame: the container's
 // rotation is done by a filter before it instead.
-void TurnUpright(mpv_handle* mpv) {
+void TurnUpright(mpv_handle* mpv, QSize place) {
   std::int64_t degrees = 0;
   if (mpv_get_property(mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &degrees) < 0) return;
-  const char* filter = degrees == 90    ? "lavfi=[transpose=clock]"
-                       : degrees == 180 ? "lavfi=[hflip,vflip]"
-                       : degrees == 270 ? "lavfi=[transpose=cclock]"
-                                        : nullptr;
-  if (filter != nullptr) mpv_set_property_string(mpv, "vf", filter);
+  const char* turn = degrees == 90    ? "transpose=clock"
+                     : degrees == 180 ? "hflip,vflip"
+                     : degrees == 270 ? "transpose=cclock"
+                                      : nullptr;
+  if (turn != nullptr) mpv_set_property_string(mpv, "vf", Filters(place, turn).c_str());
 }
 
 bool HasTrack(mpv_handle* mpv, const char* kind) {
@@ -347,6 +360,7 @@ ClipPlayback::Opened ClipPlayback::Open(const ClipSource& source, QSize size, co
       {"demuxer-max-back-bytes", "0"},
       {"demuxer-readahead-secs", "1"},
       {"vd-lavc-threads", "2"},
+      {"vf", Filters(size)},
   };
   for (const auto& [name, value] : ours) SetOption(mpv, name, value);
   for (const auto& [name, value] : settings.extra) SetOption(mpv, name.c_str(), value);
@@ -394,7 +408,7 @@ ClipPlayback::Opened ClipPlayback::Open(const ClipSource& source, QSize size, co
         noVideo = !HasTrack(mpv, "current-tracks/video/id");
         opened.sound = !settings.muted && HasTrack(mpv, "current-tracks/audio/id");
         failed = noVideo;
-        if (!failed) TurnUpright(mpv);
+        if (!failed) TurnUpright(mpv, core->size);
       } else if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN) {
         failed = true;
       } else if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {

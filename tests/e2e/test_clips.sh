@@ -165,7 +165,8 @@ wait_for 10 eval '[ "$(hue 512 384)" = red ]' || fail "sound: the clip is not on
 wait_for 10 eval '[ "$(stat -c %s "$work/clip.wav")" -gt 100000 ]' || fail "sound: the clip's sound stopped"
 hushed=$(($(stat -c %s "$work/music.raw") + 44100))
 wait_for 10 eval '[ "$(stat -c %s "$work/clip.wav")" -gt 300000 ]' || fail "sound: the clip's sound stopped"
-under=$(tail -c +$((hushed + 1)) "$work/music.raw" | head -c 176400 | tr -d '\0' | wc -c)
+# tail may be cut short by head: its SIGPIPE is no failure.
+under=$({ tail -c +$((hushed + 1)) "$work/music.raw" || true; } | head -c 176400 | tr -d '\0' | wc -c)
 [ "$under" -eq 0 ] || fail "sound: the music went on under the clip's sound"
 wait_for 20 page_shows a.jpg || fail "sound: a.jpg did not follow the clip"
 after=$(stat -c %s "$work/music.raw")
