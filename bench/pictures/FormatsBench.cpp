@@ -2,7 +2,9 @@
 // Each of today's formats: Kalivue's decode of a 12 MP photo fitted into
 // 1920 x 1080, next to the library's own bare decode of the same file to
 // full-size RGB (a minimal call of libpng, libwebp, libheif, libjxl,
-// libtiff; nothing written), in CPU time of the calling thread, in one run.
+// libtiff; nothing written), in one run. Both sides are timed the same way:
+// wall time, and the CPU time of the whole process, since libheif and
+// libjxl decode on threads of their own.
 // Photos are made once with ImageMagick and the formats' encoders into
 // KALIVUE_BENCH_PHOTOS (default: a temporary folder removed at the end).
 // SrgbConversion times the colour conversion of a 1920 x 1080 picture
@@ -16,7 +18,6 @@
 #include <png.h>
 #include <sys/resource.h>
 #include <tiffio.h>
-#include <time.h>
 #include <unistd.h>
 #include <webp/decode.h>
 
@@ -86,19 +87,11 @@ std::vector<unsigned char> Bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void Ours(benchmark::State& state) {
   const std::string path = PhotoOf(static_cast<int>(state.range(0)));
   state.SetLabel(kFormats[state.range(0)].extension);
   for (auto _ : state) {
-    const double start = ThreadCpuSeconds();
     kalivue::DecodedPicture picture = kalivue::DecodePicture(path, kTarget);
-    state.SetIterationTime(ThreadCpuSeconds() - start);
     if (picture.image.size() != kTarget) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(picture.image.constBits());
   }
@@ -175,9 +168,7 @@ void Bare(benchmark::State& state) {
   state.SetLabel(extension);
   std::vector<unsigned char> rgb;
   for (auto _ : state) {
-    const double start = ThreadCpuSeconds();
     const bool ok = BareDecode(extension, path, &rgb);
-    state.SetIterationTime(ThreadCpuSeconds() - start);
     if (!ok) state.SkipWithError("decode failed");
   }
 }
@@ -188,20 +179,16 @@ void SrgbConversion(benchmark::State& state) {
   adobe.icc = icc;
   QImage image(1920, 1080, QImage::Format_RGB32);
   image.fill(0x5c8b44);
-  for (auto _ : state) {
-    const double start = ThreadCpuSeconds();
-    kalivue::SrgbConversion(adobe).Apply(&image);
-    state.SetIterationTime(ThreadCpuSeconds() - start);
-  }
+  for (auto _ : state) kalivue::SrgbConversion(adobe).Apply(&image);
 }
 
 void Formats(benchmark::internal::Benchmark* bench) {
   for (int i = 0; i < static_cast<int>(std::size(kFormats)); ++i) bench->Arg(i);
-  bench->Unit(benchmark::kMillisecond)->UseManualTime();
+  bench->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 BENCHMARK(Ours)->Apply(Formats);
 BENCHMARK(Bare)->Apply(Formats);
-BENCHMARK(SrgbConversion)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(SrgbConversion)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 int PeakRss(const char* path, int width, int height) {
   const kalivue::DecodedPicture picture = kalivue::DecodePicture(path, QSize(width, height));
