@@ -23,9 +23,9 @@ class MutterDisplayPower final : public DisplayPower {
   const char* Name() const override { return "gnome-mutter"; }
   void SetDisplayOn(bool on) override {
     // PowerSaveMode: 0 on, 3 off (DPMS's levels).
-    QDBusMessage set = QDBusMessage::createMethodCall(kMutter, QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Set"));
+    QDBusMessage set =
+        QDBusMessage::createMethodCall(kMutter, QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
     set << kMutter << QStringLiteral("PowerSaveMode") << QVariant::fromValue(QDBusVariant(on ? 0 : 3));
     QDBusConnection::sessionBus().send(set);
   }
@@ -48,6 +48,7 @@ std::unique_ptr<DisplayPower> MakeDisplayPower() {
     power = MakeX11DisplayPower();
   } else if (platform.startsWith(QLatin1String("wayland"))) {
     power = MakeWlrDisplayPower();
+    if (!power) power = MakeKwinDisplayPower();
     if (!power) power = MakeMutterDisplayPower();
   }
   return power ? std::move(power) : MakeNoDisplayPower();

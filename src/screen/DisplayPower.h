@@ -10,13 +10,14 @@ namespace kalivue {
 // - X11: the server's DPMS extension (forced off, forced on);
 // - wlroots compositors (sway, labwc, wayfire...): their output power
 //   protocol, over a connection of its own;
+// - KDE Plasma on Wayland: KWin's DPMS protocol;
 // - GNOME on Wayland: Mutter's DisplayConfig PowerSaveMode over the session
 //   bus.
 // Anywhere else nothing happens: the frame's black screen stays lit.
 class DisplayPower {
  public:
   virtual ~DisplayPower() = default;
-  // "x11-dpms", "wlr-output-power", "gnome-mutter" or "none".
+  // "x11-dpms", "wlr-output-power", "kwin-dpms", "gnome-mutter" or "none".
   virtual const char* Name() const = 0;
   // Asks and returns at once; a refusal leaves the display as it was.
   virtual void SetDisplayOn(bool on) = 0;
@@ -29,6 +30,7 @@ std::unique_ptr<DisplayPower> MakeDisplayPower();
 // Each way on its own, or nothing where it is not offered.
 std::unique_ptr<DisplayPower> MakeX11DisplayPower();
 std::unique_ptr<DisplayPower> MakeWlrDisplayPower();
+std::unique_ptr<DisplayPower> MakeKwinDisplayPower();
 std::unique_ptr<DisplayPower> MakeMutterDisplayPower();
 std::unique_ptr<DisplayPower> MakeNoDisplayPower();
 

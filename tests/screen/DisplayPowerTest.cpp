@@ -8,20 +8,21 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "EventLoop.h"
+#include "dpms-server-protocol.h"
 #include "wlr-output-power-management-unstable-v1-server-protocol.h"
 
 namespace kalivue {
@@ -30,9 +31,8 @@ namespace {
 // The platform's way, as the script that runs the test under a display
 // expects it (Xvfb and weston offer none); "none" offscreen.
 TEST(DisplayPowerTest, ThePlatformGetsItsWayOrNone) {
-  const QByteArray expected = qEnvironmentVariableIsSet("KALIVUE_DISPLAY_POWER")
-                                  ? qgetenv("KALIVUE_DISPLAY_POWER")
-                                  : QByteArray("none");
+  const QByteArray expected =
+      qEnvironmentVariableIsSet("KALIVUE_DISPLAY_POWER") ? qgetenv("KALIVUE_DISPLAY_POWER") : QByteArray("none");
   EXPECT_TRUE(QGuiApplication::platformName().startsWith(qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen")));
   std::unique_ptr<DisplayPower> power = MakeDisplayPower();
   ASSERT_TRUE(power);
@@ -44,12 +44,14 @@ TEST(DisplayPowerTest, ThePlatformGetsItsWayOrNone) {
   power->SetDisplayOn(true);
 }
 
-// A compositor with outputs and, if asked, the output power protocol, on a
-// thread of its own. It refuses the first power object of the output
-// `refused` (-1: none), as when another client holds it.
+enum class Offer { Nothing, Wlr, Kwin };
+
+// A compositor with outputs and the power protocol it offers, on a thread of
+// its own. It refuses the first wlroots power object of the output `refused`
+// (-1: none), as when another client holds it.
 class StandInCompositor {
  public:
-  StandInCompositor(int outputs, bool withPower, int refused = -1) : refused_(refused) {
+  StandInCompositor(int outputs, Offer offer, int refused = -1) : refused_(refused) {
     EXPECT_TRUE(runtime_.isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
     display_ = wl_display_create();
@@ -57,8 +59,8 @@ class StandInCompositor {
     EXPECT_NE(socket, nullptr);
     qputenv("WAYLAND_DISPLAY", socket);
     for (int i = 0; i < outputs; ++i) AddOutputNow();
-    if (withPower)
-      wl_global_create(display_, &zwlr_output_power_manager_v1_interface, 1, this, &BindManager);
+    if (offer == Offer::Wlr) wl_global_create(display_, &zwlr_output_power_manager_v1_interface, 1, this, &BindWlr);
+    if (offer == Offer::Kwin) wl_global_create(display_, &org_kde_kwin_dpms_manager_interface, 1, this, &BindKwin);
     thread_ = std::thread([this] {
       wl_event_loop* loop = wl_display_get_event_loop(display_);
       while (!stop_) {
@@ -85,8 +87,8 @@ class StandInCompositor {
     while (pendingOutputs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
-  // (output, mode) for each set_mode, in order; then forgotten.
-  std::vector<std::pair<int, std::uint32_t>> TakeModes() {
+  // (output, on) for each mode asked, in order; then forgotten.
+  std::vector<std::pair<int, bool>> TakeModes() {
     std::lock_guard lock(mutex_);
     return std::exchange(modes_, {});
   }
@@ -108,32 +110,62 @@ class StandInCompositor {
     wl_resource_set_implementation(resource, nullptr, data, nullptr);
   }
 
-  static void BindManager(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
-    static const struct zwlr_output_power_manager_v1_interface manager = {&GetOutputPower, &Destroy};
+  static void BindWlr(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    static const struct zwlr_output_power_manager_v1_interface manager = {&GetWlrPower, &Destroy};
     wl_resource* resource =
         wl_resource_create(client, &zwlr_output_power_manager_v1_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &manager, data, nullptr);
   }
 
-  static void GetOutputPower(wl_client* client, wl_resource* manager, std::uint32_t id, wl_resource* output) {
-    static const struct zwlr_output_power_v1_interface power = {&SetMode, &Destroy};
+  static void BindKwin(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    static const struct org_kde_kwin_dpms_manager_interface manager = {&GetKwinPower};
+    wl_resource* resource =
+        wl_resource_create(client, &org_kde_kwin_dpms_manager_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &manager, data, nullptr);
+  }
+
+  static wl_resource* MakePower(wl_client* client, wl_resource* manager, const wl_interface* interface,
+                                const void* implementation, std::uint32_t id, wl_resource* output) {
     auto* self = static_cast<StandInCompositor*>(wl_resource_get_user_data(manager));
     const int index = *static_cast<int*>(wl_resource_get_user_data(output));
-    wl_resource* resource = wl_resource_create(client, &zwlr_output_power_v1_interface, 1, id);
-    auto* state = new Power{self, index, index == self->refused_};
-    wl_resource_set_implementation(resource, &power, state,
+    wl_resource* resource = wl_resource_create(client, interface, 1, id);
+    auto* state = new Power{self, index, false};
+    wl_resource_set_implementation(resource, implementation, state,
                                    [](wl_resource* r) { delete static_cast<Power*>(wl_resource_get_user_data(r)); });
-    if (index == self->refused_) {
-      self->refused_ = -1;
+    return resource;
+  }
+
+  static void GetWlrPower(wl_client* client, wl_resource* manager, std::uint32_t id, wl_resource* output) {
+    static const struct zwlr_output_power_v1_interface power = {&SetWlrMode, &Destroy};
+    wl_resource* resource = MakePower(client, manager, &zwlr_output_power_v1_interface, &power, id, output);
+    auto* state = static_cast<Power*>(wl_resource_get_user_data(resource));
+    if (state->output == state->compositor->refused_) {
+      state->compositor->refused_ = -1;
+      state->refused = true;
       zwlr_output_power_v1_send_failed(resource);
     }
   }
 
-  static void SetMode(wl_client* /*client*/, wl_resource* resource, std::uint32_t mode) {
+  static void GetKwinPower(wl_client* client, wl_resource* manager, std::uint32_t id, wl_resource* output) {
+    static const struct org_kde_kwin_dpms_interface power = {&SetKwinMode, &Destroy};
+    wl_resource* resource = MakePower(client, manager, &org_kde_kwin_dpms_interface, &power, id, output);
+    org_kde_kwin_dpms_send_supported(resource, 1);
+    org_kde_kwin_dpms_send_mode(resource, ORG_KDE_KWIN_DPMS_MODE_ON);
+    org_kde_kwin_dpms_send_done(resource);
+  }
+
+  static void Record(wl_resource* resource, bool on) {
     const auto* power = static_cast<Power*>(wl_resource_get_user_data(resource));
     if (power->refused) return;
     std::lock_guard lock(power->compositor->mutex_);
-    power->compositor->modes_.emplace_back(power->output, mode);
+    power->compositor->modes_.emplace_back(power->output, on);
+  }
+
+  static void SetWlrMode(wl_client*, wl_resource* resource, std::uint32_t mode) {
+    Record(resource, mode == ZWLR_OUTPUT_POWER_V1_MODE_ON);
+  }
+  static void SetKwinMode(wl_client*, wl_resource* resource, std::uint32_t mode) {
+    Record(resource, mode == ORG_KDE_KWIN_DPMS_MODE_ON);
   }
 
   static void Destroy(wl_client* /*client*/, wl_resource* resource) { wl_resource_destroy(resource); }
@@ -146,15 +178,15 @@ class StandInCompositor {
   std::vector<std::unique_ptr<int>> outputIndices_;
   int refused_;
   std::mutex mutex_;
-  std::vector<std::pair<int, std::uint32_t>> modes_;
+  std::vector<std::pair<int, bool>> modes_;
 };
 
-using Modes = std::vector<std::pair<int, std::uint32_t>>;
-constexpr std::uint32_t kOff = ZWLR_OUTPUT_POWER_V1_MODE_OFF;
-constexpr std::uint32_t kOn = ZWLR_OUTPUT_POWER_V1_MODE_ON;
+using Modes = std::vector<std::pair<int, bool>>;
+constexpr bool kOff = false;
+constexpr bool kOn = true;
 
 TEST(DisplayPowerTest, WlrTurnsEveryOutputOffAndOnAgain) {
-  StandInCompositor compositor(2, true, 1);
+  StandInCompositor compositor(2, Offer::Wlr, 1);
   std::unique_ptr<DisplayPower> power = MakeWlrDisplayPower();
   ASSERT_TRUE(power);
   EXPECT_STREQ(power->Name(), "wlr-output-power");
@@ -172,13 +204,27 @@ TEST(DisplayPowerTest, WlrTurnsEveryOutputOffAndOnAgain) {
   EXPECT_EQ(compositor.TakeModes(), (Modes{{0, kOff}, {1, kOff}, {2, kOff}}));
 }
 
-TEST(DisplayPowerTest, WlrIsNotOfferedWithoutTheProtocolOrACompositor) {
+TEST(DisplayPowerTest, KwinTurnsEveryOutputOffAndOnAgain) {
+  StandInCompositor compositor(2, Offer::Kwin);
+  EXPECT_FALSE(MakeWlrDisplayPower());
+  std::unique_ptr<DisplayPower> power = MakeKwinDisplayPower();
+  ASSERT_TRUE(power);
+  EXPECT_STREQ(power->Name(), "kwin-dpms");
+  power->SetDisplayOn(false);
+  EXPECT_EQ(compositor.TakeModes(), (Modes{{0, kOff}, {1, kOff}}));
+  power->SetDisplayOn(true);
+  EXPECT_EQ(compositor.TakeModes(), (Modes{{0, kOn}, {1, kOn}}));
+}
+
+TEST(DisplayPowerTest, WaylandWaysAreNotOfferedWithoutTheirProtocolOrACompositor) {
   {
-    StandInCompositor compositor(1, false);
+    StandInCompositor compositor(1, Offer::Nothing);
     EXPECT_FALSE(MakeWlrDisplayPower());
+    EXPECT_FALSE(MakeKwinDisplayPower());
   }
   qputenv("WAYLAND_DISPLAY", "kalivue-no-such-compositor");
   EXPECT_FALSE(MakeWlrDisplayPower());
+  EXPECT_FALSE(MakeKwinDisplayPower());
   qunsetenv("WAYLAND_DISPLAY");
 }
 
