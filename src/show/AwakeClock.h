@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QString>
 
 #include "base/AwakeSchedule.h"
 
@@ -56,5 +57,10 @@ class AwakeClock {
   QDateTime gestureAt_;
   std::optional<QDateTime> gestureEnd_;  // nothing: a sleep until a wake
 };
+
+// The notice a change of state shows for a moment, in French: when the
+// frame sleeps or wakes next ("Réveil demain à 07:00"); empty when awake for
+// good.
+QString AwakeNotice(const AwakeClock::State& state, const QDateTime& now);
 
 }  // namespace kalivue

@@ -4,6 +4,10 @@
 #include "show/AwakeClock.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QTimeZone>
 
 namespace kalivue {
@@ -111,6 +115,24 @@ TEST(AwakeClockTest, AClockThatJumpsGivesTheRightStateAtTheNextLook) {
   // A jump forward past the sleep's end: the schedule's state at once.
   EXPECT_FALSE(clock.At(Paris(2026, 12, 25, 23, 30)).awake);
   EXPECT_TRUE(clock.At(Paris(2026, 12, 26, 7, 30)).awake);
+}
+
+TEST(AwakeClockTest, TheNoticeSaysWhenItSleepsOrWakes) {
+  const QDateTime friday = Paris(2026, 12, 18, 12, 0);
+  const auto state = [](bool awake, std::optional<QDateTime> change) {
+    return AwakeClock::State{awake, std::move(change), QDateTime()};
+  };
+  const std::vector<std::pair<AwakeClock::State, QString>> cases = {
+      {state(true, Paris(2026, 12, 18, 23, 0)), QStringLiteral("Mise en veille à 23:00")},
+      {state(true, Paris(2026, 12, 19, 2, 0)), QStringLiteral("Mise en veille demain à 02:00")},
+      {state(false, Paris(2026, 12, 21, 7, 0)), QStringLiteral("En veille, réveil lundi à 07:00")},
+      {state(false, Paris(2026, 12, 28, 7, 0)), QStringLiteral("En veille, réveil le 28/12 à 07:00")},
+      {state(false, std::nullopt), QStringLiteral("En veille jusqu'à la prochaine touche")},
+      {state(true, std::nullopt), QString()},
+      // Told on the wall clock of `now`, whatever the zone of the change.
+      {state(true, Paris(2026, 12, 18, 23, 0).toUTC()), QStringLiteral("Mise en veille à 23:00")},
+  };
+  for (const auto& [given, notice] : cases) EXPECT_EQ(AwakeNotice(given, friday), notice);
 }
 
 }  // namespace
