@@ -43,14 +43,16 @@ std::unique_ptr<DisplayPower> MakeMutterDisplayPower() {
 
 std::unique_ptr<DisplayPower> MakeDisplayPower() {
   const QString platform = QGuiApplication::platformName();
+  const bool x11 = platform == QLatin1String("xcb");
+  const bool wayland = platform.startsWith(QLatin1String("wayland"));
   std::unique_ptr<DisplayPower> power;
-  if (platform == QLatin1String("xcb")) {
-    power = MakeX11DisplayPower();
-  } else if (platform.startsWith(QLatin1String("wayland"))) {
+  if (x11) power = MakeX11DisplayPower();
+  // Xwayland has no DPMS of its own: the compositor may still have a way.
+  if (!power && (wayland || (x11 && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))) {
     power = MakeWlrDisplayPower();
     if (!power) power = MakeKwinDisplayPower();
-    if (!power) power = MakeMutterDisplayPower();
   }
+  if (!power && (x11 || wayland)) power = MakeMutterDisplayPower();
   return power ? std::move(power) : MakeNoDisplayPower();
 }
 

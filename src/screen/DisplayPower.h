@@ -12,7 +12,7 @@ namespace kalivue {
 //   protocol, over a connection of its own;
 // - KDE Plasma on Wayland: KWin's DPMS protocol;
 // - GNOME on Wayland: Mutter's DisplayConfig PowerSaveMode over the session
-//   bus.
+//   bus (GNOME on Xorg has DPMS).
 // Anywhere else nothing happens: the frame's black screen stays lit.
 class DisplayPower {
  public:
