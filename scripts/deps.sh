@@ -6,7 +6,8 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libjpeg62-turbo-dev libgif-dev libsdl2-mixer-dev
        libheif-dev libwebp-dev libpng-dev libjxl-dev libtiff-dev liblcms2-dev
-       libmpv-dev libgtest-dev xvfb xauth imagemagick librsvg2-bin)
+       libmpv-dev libgtest-dev xvfb xauth imagemagick librsvg2-bin
+       libxcb-dpms0-dev libwayland-dev plasma-wayland-protocols)
 run=(fluid-soundfont-gm x11-apps qt6-translations-l10n qt6-wayland)
 test=(timgm6mb-soundfont clang-format xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
       dbus-daemon dbus-bin libglib2.0-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc
