@@ -103,8 +103,9 @@ DecodedPicture DecodeStill(const WebpFile& file, QSize target) {
   return picture;
 }
 
-// The frames of an animated WebP, composited by libwebp on its canvas, each
-// reduced to the target size.
+// The frames of an animated WebP, composited by libwebp on its canvas. The
+// reduction at the target size is kept and only what a frame changes is
+// reduced again: a tall canvas with small frames costs little per frame.
 class WebpAnimation final : public Animation {
  public:
   WebpAnimation(WebpFile file, QSize target) : file_(std::move(file)), target_(target), srgb_(file_.colours) {}
@@ -121,6 +122,10 @@ class WebpAnimation final : public Animation {
     if (WebPAnimDecoderGetInfo(decoder_.get(), &info) == 0) return false;
     loopCount_ = static_cast<int>(info.loop_count);
     frameCount_ = static_cast<int>(info.frame_count);
+    const QSize stored = StoredSize(target_, file_.orientation);
+    reduced_ = BlackImage(stored.width(), stored.height());
+    if (reduced_.isNull()) return false;
+    reducer_ = std::make_unique<CanvasReducer>(file_.width, file_.height, &reduced_);
     return true;
   }
 
@@ -132,11 +137,13 @@ class WebpAnimation final : public Animation {
     if (WebPAnimDecoderHasMoreFrames(decoder_.get()) == 0) {
       WebPAnimDecoderReset(decoder_.get());
       previousTimestamp_ = 0;
+      framesShown_ = 0;
       *wrapped = true;
     }
     uint8_t* canvas = nullptr;
     int timestamp = 0;
     if (WebPAnimDecoderGetNext(decoder_.get(), &canvas, &timestamp) == 0) {
+      // libwebp tries the same frame again next time, from the same canvas.
       *delayMs = GifDelayMs(10);
       return {};
     }
@@ -145,19 +152,40 @@ class WebpAnimation final : public Animation {
     const int duration = timestamp - previousTimestamp_;
     previousTimestamp_ = timestamp;
     *delayMs = duration <= 10 ? GifDelayMs(0) : duration;
-    return Reduce(canvas);
+    return Reduce(canvas, Changed());
   }
 
  private:
-  QImage Reduce(const uint8_t* canvas) const {
-    const QSize stored = StoredSize(target_, file_.orientation);
-    QImage image = BlackImage(stored.width(), stored.height());
-    if (image.isNull()) return {};
-    RowResampler resampler(file_.width, file_.height, &image);
-    const auto* rows = reinterpret_cast<const uint32_t*>(canvas);
-    for (int y = 0; y < file_.height; ++y) resampler.PushRow(rows + static_cast<std::size_t>(y) * file_.width);
-    resampler.Finish();
-    QImage upright = TurnUpright(image, file_.orientation);
+  // The canvas pixels this frame may have changed: its own rectangle, the
+  // previous frame's when that went back to transparent, and, on the first
+  // frame (libwebp starts again from a transparent canvas), all that was
+  // drawn before.
+  QRect Changed() {
+    QRect changed = previous_;
+    if (framesShown_ == 0) {
+      changed = drawn_;
+      drawn_ = {};
+    }
+    ++framesShown_;
+    QRect rect(0, 0, file_.width, file_.height);
+    bool disposed = true;
+    WebPIterator frame;
+    if (WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(decoder_.get()), framesShown_, &frame) != 0) {
+      rect = QRect(frame.x_offset, frame.y_offset, frame.width, frame.height);
+      disposed = frame.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND;
+      WebPDemuxReleaseIterator(&frame);
+    }
+    changed |= rect;
+    drawn_ |= rect;
+    previous_ = disposed ? rect : QRect();
+    return changed;
+  }
+
+  QImage Reduce(const uint8_t* canvas, QRect changed) {
+    const auto* pixels = reinterpret_cast<const uint32_t*>(canvas);
+    const auto width = static_cast<std::size_t>(file_.width);
+    reducer_->Update(changed, [&](int y, int, int) { return pixels + static_cast<std::size_t>(y) * width; });
+    QImage upright = TurnUpright(reduced_, file_.orientation);
     srgb_.Apply(&upright);
     return upright;
   }
@@ -166,6 +194,11 @@ class WebpAnimation final : public Animation {
   QSize target_;
   SrgbConversion srgb_;
   std::unique_ptr<WebPAnimDecoder, AnimDeleter> decoder_;
+  QImage reduced_;  // the canvas at the target size, as stored
+  std::unique_ptr<CanvasReducer> reducer_;
+  QRect drawn_;          // all the frames drawn since the canvas was transparent
+  QRect previous_;       // the previous frame's, when it goes back to transparent
+  int framesShown_ = 0;  // since the first frame
   int loopCount_ = 0;
   int frameCount_ = 0;
   int previousTimestamp_ = 0;
