@@ -228,11 +228,14 @@ void CanvasReducer::Update(QRect changed, const Rows& rows) {
   Reached(h_, changed.left(), changed.right() + 1, &x0, &x1);
   Reached(v_, changed.top(), changed.bottom() + 1, &y0, &y1);
   if (x0 >= x1 || y0 >= y1) return;
+  const int* starts = h_.start.data();
+  const int* counts = h_.count.data();
+  const int* offsets = h_.offset.data();
+  const float* weights = h_.weight.data();
   // The source columns those output pixels read.
-  const int first = h_.start[static_cast<size_t>(x0)];
+  const int first = starts[x0];
   int end = first;
-  for (int x = x0; x < x1; ++x)
-    end = std::max(end, h_.start[static_cast<size_t>(x)] + h_.count[static_cast<size_t>(x)]);
+  for (int x = x0; x < x1; ++x) end = std::max(end, starts[x] + counts[x]);
   sum_.resize(static_cast<size_t>(x1 - x0) * 3);
   // The same sums in the same order as RowResampler's, so that the floats
   // round alike: each source row across, then down the rows.
@@ -245,11 +248,10 @@ void CanvasReducer::Update(QRect changed, const Rows& rows) {
       read_ += end - first;
       float* sum = sum_.data();
       for (int x = x0; x < x1; ++x, sum += 3) {
-        const size_t ux = static_cast<size_t>(x);
-        const uint32_t* p = row + h_.start[ux];
-        const float* w = &h_.weight[static_cast<size_t>(h_.offset[ux])];
+        const uint32_t* p = row + starts[x];
+        const float* w = weights + offsets[x];
         float b = 0, g = 0, r = 0;
-        for (int k = 0; k < h_.count[ux]; ++k) {
+        for (int k = 0; k < counts[x]; ++k) {
           const uint32_t v = p[k];
           b += w[k] * static_cast<float>(v & 0xff);
           g += w[k] * static_cast<float>((v >> 8) & 0xff);
