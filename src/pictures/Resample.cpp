@@ -245,6 +245,8 @@ void CanvasReducer::Update(QRect changed, const Rows& rows) {
     for (int i = v_.start[uy]; i < v_.start[uy] + v_.count[uy]; ++i) {
       const float wi = v_.weight[static_cast<size_t>(v_.offset[uy] + i - v_.start[uy])];
       const uint32_t* row = rows(i, first, end);
+      // Black adds nothing, as in RowResampler: the sums come out the same.
+      if (row == nullptr) continue;
       read_ += end - first;
       float* sum = sum_.data();
       for (int x = x0; x < x1; ++x, sum += 3) {

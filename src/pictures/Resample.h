@@ -72,7 +72,7 @@ class RowResampler {
 class CanvasReducer {
  public:
   // Source row y, from which the pixels [x0, x1) are read, as 0x??RRGGBB
-  // (the top byte is ignored).
+  // (the top byte is ignored); nullptr for a row all black.
   using Rows = std::function<const uint32_t*(int y, int x0, int x1)>;
 
   // `out` must be RGB32, already black (a canvas all zero reduces to

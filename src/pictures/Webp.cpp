@@ -229,7 +229,9 @@ class WebpAnimation final : public Animation {
   }
 
   QImage Reduce(QRect changed) {
-    reducer_->Update(changed, [this](int y, int, int) { return Row(y); });
+    // Rows no frame has drawn on since the canvas was cleared are black.
+    reducer_->Update(changed,
+                     [this](int y, int, int) { return y >= drawn_.top() && y <= drawn_.bottom() ? Row(y) : nullptr; });
     QImage upright = TurnUpright(reduced_, file_.orientation);
     srgb_.Apply(&upright);
     return upright;

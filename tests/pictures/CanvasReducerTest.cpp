@@ -61,6 +61,13 @@ TEST(CanvasReducer, AFrameOnATallCanvasReadsOnlyWhatItsOutputRowsReach) {
   CanvasReducer reducer(width, height, &reduced);
   reducer.Update(QRect(0, 0, width, 48), [&](int y, int, int) { return y < 48 ? frameRow.data() : blank.data(); });
   EXPECT_LT(reducer.PixelsRead(), 4 * 1274 * width);
+  // Rows known to be black are not read at all, and change nothing.
+  const QImage before = reduced.copy();
+  QImage again = BlackImage(1, 1080);
+  CanvasReducer skipping(width, height, &again);
+  skipping.Update(QRect(0, 0, width, 48), [&](int y, int, int) { return y < 48 ? frameRow.data() : nullptr; });
+  EXPECT_EQ(skipping.PixelsRead(), 48 * width);
+  EXPECT_TRUE(again == before);
   EXPECT_NE(reduced.pixel(0, 0), 0xff000000u);
   EXPECT_EQ(reduced.pixel(0, 5), 0xff000000u);
 }
