@@ -3,7 +3,9 @@
 # Builds and runs each libFuzzer target for a bounded time.
 # Usage: scripts/run-fuzzers.sh BUILD_DIR SECONDS_PER_TARGET
 # BUILD_DIR is configured with clang and -DKALIVUE_FUZZ=ON when it is not yet.
-# Exits non-zero when a target crashes; prints each target's executions.
+# Exits non-zero when a target crashes, reports a sanitizer error or a leak,
+# or hangs; an input only slow under the instrumentation is reported but
+# does not fail. Prints each target's executions.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -76,6 +78,8 @@ fi
 # Leaks inside the system's libraries that we cannot free are listed there.
 export LSAN_OPTIONS=suppressions=$source_dir/tests/lsan.supp:print_suppressions=0
 status=0
+unit_seconds=${KALIVUE_FUZZ_UNIT_SECONDS:-60}
+timeout_code=124  # distinct from libFuzzer's error code (77) and the sanitizers' (1)
 for name in "${targets[@]}"; do
   log="$build/fuzz-$name.log"
   artifacts="$build/fuzz-artifacts/$name/"
@@ -89,9 +93,26 @@ for name in "${targets[@]}"; do
   for format in "${formats[@]}"; do
     [ "$kind" = "$format" ] && seeds+=("$source_dir/tests/data/formats")
   done
-  if "$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-      -artifact_prefix="$artifacts" -print_final_stats=1 "${seeds[@]}" >"$log" 2>&1; then
+  # Crashes, sanitizer reports and leaks fail the step (libFuzzer's error
+  # code). A unit past the per-unit time may only be slow under the
+  # instrumentation (ten to a hundred times slower than the program, more on
+  # a loaded machine): it is run again alone with ten times the time, and
+  # only a unit that does not end then fails the step, as a hang
+  # (KALIVUE_FUZZ_UNIT_SECONDS sets the per-unit time).
+  code=0
+  "$target" -max_total_time="$seconds" -timeout="$unit_seconds" -timeout_exitcode="$timeout_code" \
+    -rss_limit_mb=2048 -artifact_prefix="$artifacts" -print_final_stats=1 "${seeds[@]}" >"$log" 2>&1 || code=$?
+  if [ "$code" -eq 0 ]; then
     result=ok
+  elif [ "$code" -eq "$timeout_code" ]; then
+    slow=$(ls -t "$artifacts"timeout-* 2>/dev/null | head -n 1)
+    start=$(date +%s)
+    if [ -n "$slow" ] && "$target" -timeout=$((unit_seconds * 10)) -rss_limit_mb=2048 "$slow" >>"$log" 2>&1; then
+      result="ok, but one input took over ${unit_seconds}s instrumented ($(($(date +%s) - start))s alone): $slow"
+    else
+      result="HANG or CRASH when run again (see $log; keep the input from $artifacts in tests/data/malformed/$kind/ once fixed)"
+      status=1
+    fi
   else
     result="CRASH (see $log; keep the input from $artifacts in tests/data/malformed/$kind/ once fixed)"
     status=1

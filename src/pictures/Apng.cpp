@@ -161,27 +161,44 @@ class ApngAnimation final : public Animation {
         target_(target),
         orientation_(orientation),
         srgb_(colours),
-        canvas_(static_cast<std::size_t>(file_.width) * file_.height, 0) {}
+        canvas_(static_cast<std::size_t>(file_.width) * file_.height, 0),
+        row_(file_.width) {
+    const QSize stored = StoredSize(target_, orientation_);
+    reduced_ = BlackImage(stored.width(), stored.height());
+    if (!reduced_.isNull()) {
+      reducer_ =
+          std::make_unique<CanvasReducer>(static_cast<int>(file_.width), static_cast<int>(file_.height), &reduced_);
+    }
+  }
 
   int LoopCount() const override { return file_.plays; }
 
   QImage NextFrame(int* delayMs, bool* wrapped) override {
     *wrapped = false;
+    // Only what changes on the canvas is reduced again.
+    QRect changed;
     if (next_ >= file_.frames.size()) {
       next_ = 0;
       std::fill(canvas_.begin(), canvas_.end(), 0);
+      changed = drawn_;
+      drawn_ = {};
       *wrapped = true;
     }
     const Frame& frame = file_.frames[next_];
     *delayMs = frame.control.delayMs;
-    if (next_ > 0) Dispose(file_.frames[next_ - 1].control);
+    if (next_ > 0 && file_.frames[next_ - 1].control.dispose != 0) {
+      Dispose(file_.frames[next_ - 1].control);
+      changed |= Rect(file_.frames[next_ - 1].control);
+    }
     const FrameControl& c = frame.control;
     // The first frame's "previous" is the empty canvas.
     saved_.clear();
     if (c.dispose == 2 && next_ > 0) saved_ = Region(c);
     Draw(frame);
+    changed |= Rect(c);
+    drawn_ |= Rect(c);
     ++next_;
-    return Reduce();
+    return Reduce(changed);
   }
 
  private:
@@ -220,22 +237,22 @@ class ApngAnimation final : public Animation {
     }
   }
 
-  QImage Reduce() const {
-    const QSize stored = StoredSize(target_, orientation_);
-    QImage image = BlackImage(stored.width(), stored.height());
-    if (image.isNull()) return {};
-    RowResampler resampler(static_cast<int>(file_.width), static_cast<int>(file_.height), &image);
-    std::vector<std::uint32_t> row(file_.width);
-    for (std::uint32_t y = 0; y < file_.height; ++y) {
-      const std::uint32_t* in = &canvas_[y * file_.width];
-      for (std::uint32_t x = 0; x < file_.width; ++x) {
+  // Parse keeps each frame within the canvas, whose sides fit an int.
+  static QRect Rect(const FrameControl& c) {
+    return {static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.width), static_cast<int>(c.height)};
+  }
+
+  QImage Reduce(QRect changed) {
+    if (!reducer_) return {};
+    reducer_->Update(changed, [this](int y, int x0, int x1) {
+      const std::uint32_t* in = &canvas_[static_cast<std::size_t>(y) * file_.width];
+      for (int x = x0; x < x1; ++x) {
         const std::uint32_t p = in[x];
-        row[x] = OverBlack(p >> 16 & 255, p >> 8 & 255, p & 255, p >> 24);
+        row_[static_cast<std::size_t>(x)] = OverBlack(p >> 16 & 255, p >> 8 & 255, p & 255, p >> 24);
       }
-      resampler.PushRow(row.data());
-    }
-    resampler.Finish();
-    QImage upright = TurnUpright(image, orientation_);
+      return row_.data();
+    });
+    QImage upright = TurnUpright(reduced_, orientation_);
     srgb_.Apply(&upright);
     return upright;
   }
@@ -247,6 +264,10 @@ class ApngAnimation final : public Animation {
   SrgbConversion srgb_;
   std::vector<std::uint32_t> canvas_;
   std::vector<std::uint32_t> saved_;  // under the frame shown, when it goes back to it
+  std::vector<std::uint32_t> row_;    // a canvas row laid over black
+  QImage reduced_;                    // the canvas at the target size, as stored
+  std::unique_ptr<CanvasReducer> reducer_;
+  QRect drawn_;  // all the frames drawn since the canvas was empty
   std::size_t next_ = 0;
 };
 

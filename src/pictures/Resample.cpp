@@ -12,6 +12,21 @@ namespace {
 constexpr float kNegligible = 1e-5f;
 constexpr int kMaxPullTaps = 6;
 
+uint32_t Channel(float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
+
+// The output indexes whose taps reach source indexes [first, end), as
+// [*from, *to); empty when none does.
+void Reached(const Taps& t, int first, int end, int* from, int* to) {
+  *from = 0;
+  *to = 0;
+  for (int x = 0; x < static_cast<int>(t.start.size()); ++x) {
+    const size_t ux = static_cast<size_t>(x);
+    if (t.start[ux] >= end || t.start[ux] + t.count[ux] <= first) continue;
+    if (*to == 0) *from = x;
+    *to = x + 1;
+  }
+}
+
 }  // namespace
 
 Taps MakeTaps(int source, int target) {
@@ -195,11 +210,64 @@ void RowResampler::Emit(int y, const float* values) {
   auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(row));
   const int width = out_->width();
   for (int x = 0; x < width; ++x) {
-    const auto channel = [](float v) {
-      const int c = static_cast<int>(v + 0.5f);
-      return static_cast<uint32_t>(std::clamp(c, 0, 255));
-    };
-    dst[x] = 0xff000000u | channel(values[3 * x + 2]) << 16 | channel(values[3 * x + 1]) << 8 | channel(values[3 * x]);
+    dst[x] = 0xff000000u | Channel(values[3 * x + 2]) << 16 | Channel(values[3 * x + 1]) << 8 | Channel(values[3 * x]);
+  }
+}
+
+CanvasReducer::CanvasReducer(int sourceWidth, int sourceHeight, QImage* out)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      out_(out),
+      h_(MakeTaps(sourceWidth, out->width())),
+      v_(MakeTaps(sourceHeight, out->height())) {}
+
+void CanvasReducer::Update(QRect changed, const Rows& rows) {
+  changed &= QRect(0, 0, sourceWidth_, sourceHeight_);
+  if (changed.isEmpty()) return;
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  Reached(h_, changed.left(), changed.right() + 1, &x0, &x1);
+  Reached(v_, changed.top(), changed.bottom() + 1, &y0, &y1);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int* starts = h_.start.data();
+  const int* counts = h_.count.data();
+  const int* offsets = h_.offset.data();
+  const float* weights = h_.weight.data();
+  // The source columns those output pixels read.
+  const int first = starts[x0];
+  int end = first;
+  for (int x = x0; x < x1; ++x) end = std::max(end, starts[x] + counts[x]);
+  sum_.resize(static_cast<size_t>(x1 - x0) * 3);
+  // The same sums in the same order as RowResampler's, so that the floats
+  // round alike: each source row across, then down the rows.
+  for (int y = y0; y < y1; ++y) {
+    const size_t uy = static_cast<size_t>(y);
+    std::fill(sum_.begin(), sum_.end(), 0.0f);
+    for (int i = v_.start[uy]; i < v_.start[uy] + v_.count[uy]; ++i) {
+      const float wi = v_.weight[static_cast<size_t>(v_.offset[uy] + i - v_.start[uy])];
+      const uint32_t* row = rows(i, first, end);
+      // Black adds nothing, as in RowResampler: the sums come out the same.
+      if (row == nullptr) continue;
+      read_ += end - first;
+      float* sum = sum_.data();
+      for (int x = x0; x < x1; ++x, sum += 3) {
+        const uint32_t* p = row + starts[x];
+        const float* w = weights + offsets[x];
+        float b = 0, g = 0, r = 0;
+        for (int k = 0; k < counts[x]; ++k) {
+          const uint32_t v = p[k];
+          b += w[k] * static_cast<float>(v & 0xff);
+          g += w[k] * static_cast<float>((v >> 8) & 0xff);
+          r += w[k] * static_cast<float>((v >> 16) & 0xff);
+        }
+        sum[0] += wi * b;
+        sum[1] += wi * g;
+        sum[2] += wi * r;
+      }
+    }
+    auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(y));
+    const float* sum = sum_.data();
+    for (int x = x0; x < x1; ++x, sum += 3)
+      dst[x] = 0xff000000u | Channel(sum[2]) << 16 | Channel(sum[1]) << 8 | Channel(sum[0]);
   }
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 
 namespace kalivue {
 
@@ -60,6 +62,36 @@ class RowResampler {
   int pushed_ = 0;
   int nextY_ = 0;    // first output row not yet written
   int openedY_ = 0;  // output rows below this one have an accumulator (push mode)
+};
+
+// Keeps the reduction of a canvas that changes by rectangles (an
+// animation's frames) at a fixed size: only the output pixels whose taps
+// reach a changed rectangle are made again, from the canvas, so a frame
+// costs what it covers and the output's size, not the canvas. Each pixel
+// comes out as RowResampler makes it from the whole canvas.
+class CanvasReducer {
+ public:
+  // Source row y, from which the pixels [x0, x1) are read, as 0x??RRGGBB
+  // (the top byte is ignored); nullptr for a row all black.
+  using Rows = std::function<const uint32_t*(int y, int x0, int x1)>;
+
+  // `out` must be RGB32, already black (a canvas all zero reduces to
+  // black), and outlive the reducer.
+  CanvasReducer(int sourceWidth, int sourceHeight, QImage* out);
+
+  // Makes again the output pixels that source pixels in `changed` reach.
+  void Update(QRect changed, const Rows& rows);
+  // How many source pixels the updates have read, for the tests.
+  std::int64_t PixelsRead() const { return read_; }
+
+ private:
+  int sourceWidth_;
+  int sourceHeight_;
+  QImage* out_;
+  Taps h_;
+  Taps v_;
+  std::vector<float> sum_;
+  std::int64_t read_ = 0;
 };
 
 }  // namespace kalivue

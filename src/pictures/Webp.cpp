@@ -4,6 +4,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,9 +24,6 @@ constexpr const char* kBadWebp = "Image WebP incorrecte";
 
 struct DemuxDeleter {
   void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
-};
-struct AnimDeleter {
-  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
 // What the container says around the pixels.
@@ -103,25 +101,39 @@ DecodedPicture DecodeStill(const WebpFile& file, QSize target) {
   return picture;
 }
 
-// The frames of an animated WebP, composited by libwebp on its canvas, each
-// reduced to the target size.
+// libwebp's blend of a premultiplied pixel over another, to the bit.
+uint32_t BlendPremultiplied(uint32_t src, uint32_t dst) {
+  const uint32_t scale = 256 - (src >> 24);
+  const uint32_t rb = ((dst & 0x00ff00ffu) * scale) >> 8;
+  const uint32_t ag = ((dst >> 8) & 0x00ff00ffu) * scale;
+  return src + ((rb & 0x00ff00ffu) | (ag & 0xff00ff00u));
+}
+
+struct FreeDeleter {
+  void operator()(uint32_t* pixels) const { std::free(pixels); }
+};
+
+// The frames of an animated WebP, composited as libwebp's animation decoder
+// does, on a canvas of which only the frames' rectangles are touched (its
+// pages are had from the system already zero), and kept reduced to the
+// target: a frame costs what it covers and the target, not the canvas.
 class WebpAnimation final : public Animation {
  public:
   WebpAnimation(WebpFile file, QSize target) : file_(std::move(file)), target_(target), srgb_(file_.colours) {}
 
   bool Open() {
-    WebPAnimDecoderOptions options;
-    if (WebPAnimDecoderOptionsInit(&options) == 0) return false;
-    options.color_mode = MODE_bgrA;
-    options.use_threads = 0;
     const WebPData data = {file_.bytes->data(), file_.bytes->size()};
-    decoder_.reset(WebPAnimDecoderNew(&data, &options));
-    if (!decoder_) return false;
-    WebPAnimInfo info;
-    if (WebPAnimDecoderGetInfo(decoder_.get(), &info) == 0) return false;
-    loopCount_ = static_cast<int>(info.loop_count);
-    frameCount_ = static_cast<int>(info.frame_count);
-    return true;
+    demuxer_.reset(WebPDemux(&data));
+    if (!demuxer_) return false;
+    loopCount_ = static_cast<int>(WebPDemuxGetI(demuxer_.get(), WEBP_FF_LOOP_COUNT));
+    frameCount_ = static_cast<int>(WebPDemuxGetI(demuxer_.get(), WEBP_FF_FRAME_COUNT));
+    canvas_.reset(static_cast<uint32_t*>(std::calloc(Width() * static_cast<std::size_t>(file_.height), 4)));
+    if (!canvas_) return false;
+    const QSize stored = StoredSize(target_, file_.orientation);
+    reduced_ = BlackImage(stored.width(), stored.height());
+    if (reduced_.isNull()) return false;
+    reducer_ = std::make_unique<CanvasReducer>(file_.width, file_.height, &reduced_);
+    return frameCount_ > 0;
   }
 
   int FrameCount() const { return frameCount_; }
@@ -129,35 +141,98 @@ class WebpAnimation final : public Animation {
 
   QImage NextFrame(int* delayMs, bool* wrapped) override {
     *wrapped = false;
-    if (WebPAnimDecoderHasMoreFrames(decoder_.get()) == 0) {
-      WebPAnimDecoderReset(decoder_.get());
-      previousTimestamp_ = 0;
+    if (next_ > frameCount_) {
+      next_ = 1;
       *wrapped = true;
     }
-    uint8_t* canvas = nullptr;
-    int timestamp = 0;
-    if (WebPAnimDecoderGetNext(decoder_.get(), &canvas, &timestamp) == 0) {
+    WebPIterator frame;
+    if (WebPDemuxGetFrame(demuxer_.get(), next_, &frame) == 0) {
       *delayMs = GifDelayMs(10);
       return {};
     }
-    // The timestamp is when the frame ends; browsers give a frame asking for
-    // 10 ms or less 100 ms, as for GIF.
-    const int duration = timestamp - previousTimestamp_;
-    previousTimestamp_ = timestamp;
+    const QRect rect(frame.x_offset, frame.y_offset, frame.width, frame.height);
+    const bool decoded = Decode(frame);
+    const int duration = frame.duration;
+    const bool blend = frame.blend_method == WEBP_MUX_BLEND;
+    const bool opaque = frame.has_alpha == 0;
+    const bool disposed = frame.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND;
+    WebPDemuxReleaseIterator(&frame);
+    // As libwebp, a frame that does not decode is tried again next time,
+    // from the same canvas.
+    if (!decoded) {
+      *delayMs = GifDelayMs(10);
+      return {};
+    }
+    const bool full = rect == QRect(0, 0, file_.width, file_.height);
+    QRect changed = previous_;
+    if (!previous_.isEmpty()) Clear(previous_);
+    // libwebp starts a key frame from a transparent canvas and draws it
+    // without blending.
+    bool key = next_ == 1 || ((opaque || !blend) && full) || (previousDisposed_ && (previousFull_ || previousKey_));
+    if (next_ == 1) {
+      Clear(drawn_);
+      changed |= drawn_;
+      drawn_ = {};
+    }
+    Draw(rect, blend && !key);
+    changed |= rect;
+    drawn_ |= rect;
+    previous_ = disposed ? rect : QRect();
+    previousDisposed_ = disposed;
+    previousFull_ = full;
+    previousKey_ = key;
+    ++next_;
+    // Browsers give a frame asking for 10 ms or less 100 ms, as for GIF.
     *delayMs = duration <= 10 ? GifDelayMs(0) : duration;
-    return Reduce(canvas);
+    return Reduce(changed);
   }
 
  private:
-  QImage Reduce(const uint8_t* canvas) const {
-    const QSize stored = StoredSize(target_, file_.orientation);
-    QImage image = BlackImage(stored.width(), stored.height());
-    if (image.isNull()) return {};
-    RowResampler resampler(file_.width, file_.height, &image);
-    const auto* rows = reinterpret_cast<const uint32_t*>(canvas);
-    for (int y = 0; y < file_.height; ++y) resampler.PushRow(rows + static_cast<std::size_t>(y) * file_.width);
-    resampler.Finish();
-    QImage upright = TurnUpright(image, file_.orientation);
+  std::size_t Width() const { return static_cast<std::size_t>(file_.width); }
+
+  // The frame's pixels into pixels_, premultiplied B, G, R, A.
+  bool Decode(const WebPIterator& frame) {
+    if (frame.x_offset < 0 || frame.y_offset < 0 || frame.width <= 0 || frame.height <= 0 ||
+        frame.width > file_.width - frame.x_offset || frame.height > file_.height - frame.y_offset) {
+      return false;
+    }
+    WebPDecoderConfig config;
+    if (WebPInitDecoderConfig(&config) == 0) return false;
+    if (WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &config.input) != VP8_STATUS_OK ||
+        config.input.width != frame.width || config.input.height != frame.height) {
+      return false;
+    }
+    pixels_.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+    config.output.colorspace = MODE_bgrA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = reinterpret_cast<uint8_t*>(pixels_.data());
+    config.output.u.RGBA.stride = frame.width * 4;
+    config.output.u.RGBA.size = pixels_.size() * 4;
+    const VP8StatusCode status = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_OK;
+  }
+
+  uint32_t* Row(int y) const { return canvas_.get() + static_cast<std::size_t>(y) * Width(); }
+
+  void Clear(QRect rect) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) std::fill_n(Row(y) + rect.left(), rect.width(), 0u);
+  }
+
+  void Draw(QRect rect, bool blend) {
+    const uint32_t* in = pixels_.data();
+    for (int y = rect.top(); y <= rect.bottom(); ++y, in += rect.width()) {
+      uint32_t* row = Row(y) + rect.left();
+      for (int x = 0; x < rect.width(); ++x)
+        row[x] = blend && in[x] >> 24 != 255 ? BlendPremultiplied(in[x], row[x]) : in[x];
+    }
+  }
+
+  QImage Reduce(QRect changed) {
+    // Rows no frame has drawn on since the canvas was cleared are black.
+    reducer_->Update(changed,
+                     [this](int y, int, int) { return y >= drawn_.top() && y <= drawn_.bottom() ? Row(y) : nullptr; });
+    QImage upright = TurnUpright(reduced_, file_.orientation);
     srgb_.Apply(&upright);
     return upright;
   }
@@ -165,10 +240,19 @@ class WebpAnimation final : public Animation {
   WebpFile file_;
   QSize target_;
   SrgbConversion srgb_;
-  std::unique_ptr<WebPAnimDecoder, AnimDeleter> decoder_;
+  std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer_;
+  std::unique_ptr<uint32_t[], FreeDeleter> canvas_;  // premultiplied B, G, R, A
+  std::vector<uint32_t> pixels_;                     // the frame being drawn
+  QImage reduced_;                                   // the canvas at the target size, as stored
+  std::unique_ptr<CanvasReducer> reducer_;
+  QRect drawn_;     // all the frames drawn since the canvas was transparent
+  QRect previous_;  // the previous frame's, when it goes back to transparent
+  bool previousDisposed_ = false;
+  bool previousFull_ = false;
+  bool previousKey_ = false;
+  int next_ = 1;  // libwebp numbers frames from 1
   int loopCount_ = 0;
   int frameCount_ = 0;
-  int previousTimestamp_ = 0;
 };
 
 DecodedPicture DecodeAnimated(WebpFile file, QSize target) {

@@ -62,6 +62,16 @@ TEST(MalformedFiles, PicturesAreRefusedOrReadAndDecodeToTheTargetOrNothing) {
       if (!picture.image.isNull()) {
         EXPECT_EQ(picture.image.size(), target);
       }
+      // An animation's next frames too, past its end (a small frame on a
+      // canvas of 88 million pixels once took seconds each).
+      for (int step = 0; picture.animation && step < 3; ++step) {
+        int delay = 0;
+        bool wrapped = false;
+        const QImage frame = picture.animation->NextFrame(&delay, &wrapped);
+        if (!frame.isNull()) {
+          EXPECT_EQ(frame.size(), target);
+        }
+      }
     }
   }
   EXPECT_GT(seen, 0) << "no picture under " << MALFORMED_DIR;

@@ -4,6 +4,8 @@
 // every orientation the format can carry.
 #include <gtest/gtest.h>
 
+#include <webp/demux.h>
+
 #include <QColor>
 #include <QPainter>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "TempDir.h"
 #include "pictures/DecodePicture.h"
 #include "pictures/MeasurePicture.h"
+#include "pictures/PictureLimits.h"
+#include "pictures/Resample.h"
 
 namespace kalivue::test {
 namespace {
@@ -311,6 +315,65 @@ TEST(TodaysFormats, AnimationsPlayTheirFramesInOrderAndLoop) {
       EXPECT_EQ(delay, 120);
       EXPECT_EQ(wrapped, step == 3) << step;
     }
+  }
+}
+
+// Frames with offsets, alpha blended or not, some going back to transparent:
+// each frame shown equals libwebp's whole canvas reduced to the target, over
+// two loops, enlarged and reduced by few taps and by many.
+TEST(TodaysFormats, AnimatedWebpFramesAreItsCanvasReducedWhole) {
+  TempDir dir;
+  struct Part {
+    QRect rect;
+    int alpha;
+    const char* how;  // webpmux's +duration+x+y+dispose(+b blend, -b replace)
+  };
+  const Part parts[] = {{{0, 0, 90, 70}, 255, "+100+0+0+0-b"},
+                        {{10, 6, 40, 30}, 128, "+100+10+6+1+b"},
+                        {{50, 40, 30, 20}, 60, "+100+50+40+0+b"},
+                        {{20, 10, 20, 20}, 200, "+100+20+10+1-b"}};
+  std::string command = "webpmux";
+  for (int i = 0; i < 4; ++i) {
+    QImage part(parts[i].rect.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < part.height(); ++y) {
+      for (int x = 0; x < part.width(); ++x) {
+        part.setPixel(x, y, qRgba(x * 7 + i * 50, y * 11, (x ^ y) * 5, (parts[i].alpha + x * 3) % 256));
+      }
+    }
+    const std::string png = dir / ("part" + std::to_string(i) + ".png");
+    ASSERT_TRUE(part.save(QString::fromStdString(png)));
+    ASSERT_TRUE(RunCommand("cwebp -quiet -lossless -exact " + png + " -o " + png + ".webp"));
+    command += " -frame " + png + ".webp " + parts[i].how;
+  }
+  const std::string webp = dir / "parts.webp";
+  ASSERT_TRUE(RunCommand(command + " -loop 0 -o " + webp));
+
+  const std::string bytes = fixtures::ReadFile(webp);
+  for (const QSize target : {QSize(37, 29), QSize(130, 101), QSize(11, 9)}) {
+    SCOPED_TRACE(::testing::Message() << target.width() << "x" << target.height());
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_bgrA;
+    const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoder* reference = WebPAnimDecoderNew(&data, &options);
+    ASSERT_NE(reference, nullptr);
+    const DecodedPicture picture = DecodePicture(webp, target);
+    ASSERT_TRUE(picture.animation);
+    for (int step = 0; step < 8; ++step) {
+      if (!WebPAnimDecoderHasMoreFrames(reference)) WebPAnimDecoderReset(reference);
+      uint8_t* canvas = nullptr;
+      int timestamp = 0;
+      ASSERT_TRUE(WebPAnimDecoderGetNext(reference, &canvas, &timestamp));
+      QImage whole = BlackImage(target.width(), target.height());
+      RowResampler resampler(90, 70, &whole);
+      for (int y = 0; y < 70; ++y) resampler.PushRow(reinterpret_cast<const uint32_t*>(canvas) + y * 90);
+      resampler.Finish();
+      int delay = 0;
+      bool wrapped = false;
+      const QImage shown = step == 0 ? picture.image : picture.animation->NextFrame(&delay, &wrapped);
+      EXPECT_TRUE(shown == whole) << "step " << step;
+    }
+    WebPAnimDecoderDelete(reference);
   }
 }
 
