@@ -15,6 +15,7 @@ struct SlidePage {
   bool transition = false;                // the page-enter line is present
   bool blend = false;                     // and it asks for the cross-fade
   int reveal = pagelines::kRandomReveal;  // else the reveal it asks for, 0 to 22, or any at random
+  int transitionSeconds = 2;              // how long the transition lasts
   Placement placement;                    // the layer's width, height, left and top
   std::string source;                     // the picture's path, exactly the file system's bytes
   std::string caption;                    // UTF-8; empty without one
