@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace kalivue {
@@ -113,6 +114,7 @@ TEST_F(SettingsFileTest, ADamagedFileGivesTheDefaultsAndOneLine) {
 // Files written before any delay could be chosen hold the delay item's
 // interval in milliseconds under "delay".
 TEST_F(SettingsFileTest, TheEarlierDelayKeyStillReads) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).path()));
   const std::pair<std::string, int> cases[] = {
       {"[show]\ndelay=5000\n", 3},
       {"[show]\ndelay= 17000\n", 15},

@@ -67,7 +67,7 @@ key eacute
 wait_for 10 level_window >/dev/null || fail "é did not open the level of long delays"
 eval "$(xdotool getwindowgeometry --shell "$(level_window)")"
 file=$(shot long-delays)
-marks=$(convert "$file" -crop "${MARGIN:-20}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray -threshold 25% -negate \
+marks=$(convert "$file" -crop "20x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray -threshold 25% -negate \
   -format '%@' info:)
 [[ $marks =~ ^[0-9]+x([0-9]+)\+[0-9]+\+([0-9]+)$ ]] || fail "no mark in the level of long delays ($marks)"
 mark_top=${BASH_REMATCH[2]}

@@ -110,7 +110,7 @@ TEST(WritePage, EachTransitionChoiceHasItsPageEnterLine) {
     EXPECT_EQ(page.transition, !c.line.empty()) << what;
     EXPECT_EQ(page.blend, c.blend) << what;
     EXPECT_EQ(page.reveal, c.reveal) << what;
-    if (page.transition) EXPECT_EQ(page.transitionSeconds, c.seconds) << what;
+    EXPECT_EQ(page.transitionSeconds, page.transition ? c.seconds : 2) << what;
     // Manual steps and the black page never carry the line.
     rig.writer.WritePage(wide, false);
     EXPECT_EQ(rig.Page(), manual) << what;
