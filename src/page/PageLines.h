@@ -24,8 +24,6 @@ inline constexpr std::string_view kRevealOpen = "<meta http-equiv=\"Page-Enter\"
 inline constexpr std::string_view kRevealKind = ",Transition=";
 inline constexpr std::string_view kRevealClose = ")\">";
 inline constexpr int kRandomReveal = 23;
-inline constexpr std::string_view kBlendTransition =
-    "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=2)\">";
 inline constexpr std::string_view kBlendOpen = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=";
 inline constexpr std::string_view kBlendClose = ")\">";
 
