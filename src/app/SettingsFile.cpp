@@ -41,6 +41,16 @@ bool LooksLikeText(const QString& path) {
   return !utf8.hasError();
 }
 
+// Files written before any delay could be chosen kept the menu's delay as
+// the timer's interval in milliseconds, under "delay": one of the four
+// items' is taken as that item's delay; the new key, when there, wins.
+void TakeSeedDelay(QSettings& file, ShowOptions& options) {
+  bool number = false;
+  const int interval = file.value(QStringLiteral("delay")).toString().trimmed().toInt(&number);
+  for (const Delay& delay : kDelays)
+    if (number && interval == DelayInterval(delay.seconds)) options.delay = delay.seconds;
+}
+
 }  // namespace
 
 QString SettingsPath() {
@@ -64,6 +74,7 @@ ShowOptions ReadSettings(const QString& path, std::string& warning) {
   }
   ShowOptions options;
   file.beginGroup(kGroup);
+  TakeSeedDelay(file, options);
   for (const ShowChoice& choice : ShowChoices()) {
     const QVariant stored = file.value(QLatin1String(choice.settingsKey));
     if (!stored.isValid()) continue;  // a key left out keeps its default

@@ -87,6 +87,11 @@ void ShowAssembly::PutChoicesIntoEffect() {
                      [this](const ShowOptions& options) { screen_.Choose(QString::fromStdString(options.screen)); });
   choices_.SetEffect(ChoiceKey::transition,
                      [this](const ShowOptions& options) { writer_.SetTransition(options.transition); });
+  // The pages' transitions last as long as chosen, and the pace waits for them.
+  choices_.SetEffect(ChoiceKey::transitionTime, [this](const ShowOptions& options) {
+    writer_.SetTransitionTime(options.transitionTime);
+    pace_.SetTransitionTime(options.transitionTime);
+  });
   choices_.SetEffect(ChoiceKey::fill,
                      [this](const ShowOptions& options) { wb_->SetBlurFill(options.fill == BackgroundFill::Blur); });
   choices_.SetEffect(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <system_error>
 
-#include <QString>
-
 #include "base/Reveals.h"
 
 namespace kalivue {
@@ -28,19 +26,30 @@ bool ParseFlag(const std::string& text, ShowOptions& options) {
 
 std::vector<ChoiceValue> FlagValues() { return {{kOff, {}}, {kOn, {}}}; }
 
-std::string PrintDelay(const ShowOptions& options) { return std::to_string(options.delayInterval); }
-
-bool ParseDelay(const std::string& text, ShowOptions& options) {
-  bool number = false;
-  const int interval = QString::fromStdString(text).toInt(&number);
-  if (!number || !IsDelay(interval)) return false;
-  options.delayInterval = interval;
+// A whole number of seconds from `least` to `most`, nothing around it.
+bool ParseSeconds(const std::string& text, int least, int most, int& seconds) {
+  int value = -1;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < least || value > most) return false;
+  seconds = value;
   return true;
 }
 
+std::string PrintDelay(const ShowOptions& options) { return std::to_string(options.delay); }
+
+// Any delay up to a day, not only the menu's: a value set by hand or given
+// on the command line stays as it is.
+bool ParseDelay(const std::string& text, ShowOptions& options) {
+  return ParseSeconds(text, kShortestDelay, kLongestDelay, options.delay);
+}
+
+// The seed's items, then the long delays of the level below.
 std::vector<ChoiceValue> DelayValues() {
   std::vector<ChoiceValue> values;
-  for (const Delay& delay : kDelays) values.push_back({std::to_string(delay.interval), delay.caption});
+  for (const Delay& delay : kDelays)
+    values.push_back({.text = std::to_string(delay.seconds), .caption = delay.caption, .seedItem = true});
+  for (const Delay& delay : kLongDelays) values.push_back({std::to_string(delay.seconds), delay.caption});
   return values;
 }
 
@@ -67,6 +76,16 @@ std::vector<ChoiceValue> TransitionValues() {
   return values;
 }
 
+std::string PrintTransitionTime(const ShowOptions& options) { return std::to_string(options.transitionTime); }
+
+bool ParseTransitionTime(const std::string& text, ShowOptions& options) {
+  return ParseSeconds(text, kShortestTransition, kLongestTransition, options.transitionTime);
+}
+
+std::vector<ChoiceValue> TransitionTimeValues() {
+  return {{"1", "&1 s"}, {"2", "&2 s"}, {"3", "&3 s"}, {"5", "&5 s"}, {"10", "1&0 s"}};
+}
+
 std::string PrintFill(const ShowOptions& options) { return FillText(options.fill); }
 
 bool ParseFillValue(const std::string& text, ShowOptions& options) { return ParseFill(text, options.fill); }
@@ -81,12 +100,7 @@ std::string PrintClipLength(const ShowOptions& options) { return std::to_string(
 // Any whole number of seconds up to a day, not only the menu's: a value set
 // by hand in the settings file stays as it is.
 bool ParseClipLength(const std::string& text, ShowOptions& options) {
-  int seconds = -1;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, seconds);
-  if (text.empty() || error != std::errc() || stop != end || seconds < 0 || seconds > kLongestClipCap) return false;
-  options.clipLength = seconds;
-  return true;
+  return ParseSeconds(text, 0, kLongestClipCap, options.clipLength);
 }
 
 std::vector<ChoiceValue> ClipLengthValues() {
@@ -106,10 +120,17 @@ std::vector<ChoiceValue> LivePhotosValues() {
 }
 
 constexpr ShowChoice kTable[] = {
+    // Its settings key is not the seed's "delay", which held the timer's
+    // interval in milliseconds (see SettingsFile.cpp).
     {.key = ChoiceKey::delay,
      .name = "delay",
-     .settingsKey = "delay",
+     .settingsKey = "delaySeconds",
+     .option = "delay",
+     .valueSyntax = "SECONDS",
+     .help = "How long a picture stays once its transition has ended, in seconds (1 to 86400; 5 by default).",
+     .badValue = "delay '%1' is not a number of seconds from 1 to 86400",
      .menu = MenuKind::Radio,
+     .caption = "D&élai long",
      .seed = true,
      .syntax = ValueSyntax::Number,
      .print = PrintDelay,
@@ -196,6 +217,19 @@ constexpr ShowChoice kTable[] = {
      .print = PrintTransition,
      .parse = ParseTransitionValue,
      .values = TransitionValues},
+    {.key = ChoiceKey::transitionTime,
+     .name = "transitionTime",
+     .settingsKey = "transitionTime",
+     .option = "transition-time",
+     .valueSyntax = "SECONDS",
+     .help = "How long a transition lasts, in seconds (1 to 10; 2 by default).",
+     .badValue = "transition time '%1' is not a number of seconds from 1 to 10",
+     .menu = MenuKind::Level,
+     .caption = "Durée des t&ransitions",
+     .syntax = ValueSyntax::Number,
+     .print = PrintTransitionTime,
+     .parse = ParseTransitionTime,
+     .values = TransitionTimeValues},
     {.key = ChoiceKey::fill,
      .name = "fill",
      .settingsKey = "fill",

@@ -22,13 +22,14 @@ enum class ChoiceKey {
   unattended,
   screen,
   transition,
+  transitionTime,
   fill,
   caption,
   clipLength,
   clipSound,
   livePhotos
 };
-inline constexpr std::size_t kChoiceCount = 13;
+inline constexpr std::size_t kChoiceCount = 14;
 
 // How a choice's value is spelt.
 enum class ValueSyntax {
@@ -47,9 +48,10 @@ enum class MenuKind {
 
 // A value as the menu names it.
 struct ChoiceValue {
-  std::string text;     // as the command line and the settings file spell it
-  std::string caption;  // its menu item's, with "&" before the accelerator; none for a check item's
-  bool apart = false;   // a separator comes before it
+  std::string text;       // as the command line and the settings file spell it
+  std::string caption;    // its menu item's, with "&" before the accelerator; none for a check item's
+  bool apart = false;     // a separator comes before it
+  bool seedItem = false;  // one of the seed's own items offers it, not a level
 };
 
 // One choice: how each part of the program knows it. Adding a choice is one
@@ -73,6 +75,8 @@ struct ShowChoice {
   // The menu's entry: its kind and caption ("&" before the accelerator;
   // none for radio items, whose values have theirs). The seed's own items
   // keep their place at the top and their handlers; the others come below.
+  // A seed's radio choice with a caption offers its other values below too,
+  // in a level of that caption.
   MenuKind menu;
   const char* caption = nullptr;
   bool seed = false;

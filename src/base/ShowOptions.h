@@ -27,7 +27,7 @@ enum class LivePhotos { Still, Motion };
 // The show's choices: those of the menu, remembered from run to run, and the
 // command line's. The defaults are the show as it always was.
 struct ShowOptions {
-  int delayInterval = kDefaultDelay;  // one of kDelays' intervals
+  int delay = kDefaultDelaySeconds;  // seconds a picture stays once its transition has ended
   bool music = true;
   bool fullScreen = false;
   bool subfolders = false;
@@ -40,8 +40,12 @@ struct ShowOptions {
   int clipLength = 120;  // seconds a clip plays at most; 0: no cap
   bool clipSound = false;
   LivePhotos livePhotos = LivePhotos::Still;
+  int transitionTime = kDefaultTransitionTime;  // seconds
   bool operator==(const ShowOptions&) const = default;
 };
+
+// The show timer's interval between two automatic changes.
+inline int DelayInterval(const ShowOptions& options) { return DelayInterval(options.delay, options.transitionTime); }
 
 // A menu choice, applied to the options in force and to those remembered.
 using OptionChange = std::function<void(ShowOptions&)>;

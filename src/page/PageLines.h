@@ -16,15 +16,16 @@ inline constexpr std::string_view kHead[] = {
 };
 
 // The page-enter line: a reveal picked at random among the 23 (the show's
-// own), one reveal (its number in place of 23), or the cross-fade.
+// own), one reveal (its number in place of 23), or the cross-fade; each
+// lasts Duration seconds (2 unless chosen otherwise).
 inline constexpr std::string_view kTransition =
     "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=23)\">";
-inline constexpr std::string_view kRevealOpen =
-    "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=";
+inline constexpr std::string_view kRevealOpen = "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=";
+inline constexpr std::string_view kRevealKind = ",Transition=";
 inline constexpr std::string_view kRevealClose = ")\">";
 inline constexpr int kRandomReveal = 23;
-inline constexpr std::string_view kBlendTransition =
-    "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=2)\">";
+inline constexpr std::string_view kBlendOpen = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=";
+inline constexpr std::string_view kBlendClose = ")\">";
 
 inline constexpr std::string_view kScript[] = {
     "<script language=\"JavaScript\" type=\"text/javascript\">",

@@ -9,17 +9,23 @@
 namespace kalivue {
 namespace {
 
-std::string PageEnterLine(TransitionChoice choice) {
+std::string PageEnterLine(TransitionChoice choice, int seconds) {
   using namespace pagelines;
+  const std::string duration = std::to_string(seconds);
+  int reveal = kRandomReveal;
   switch (choice.mode) {
-    case TransitionMode::Random: return std::string(kTransition);
-    case TransitionMode::Fade: return std::string(kBlendTransition);
+    case TransitionMode::Random: break;
+    case TransitionMode::Fade: return std::string(kBlendOpen).append(duration).append(kBlendClose);
     case TransitionMode::None: return {};
     case TransitionMode::Reveal:
-      if (choice.reveal < 0 || choice.reveal >= kRandomReveal) return std::string(kTransition);
-      return std::string(kRevealOpen).append(std::to_string(choice.reveal)).append(kRevealClose);
+      if (choice.reveal >= 0 && choice.reveal < kRandomReveal) reveal = choice.reveal;
+      break;
   }
-  return std::string(kTransition);
+  return std::string(kRevealOpen)
+      .append(duration)
+      .append(kRevealKind)
+      .append(std::to_string(reveal))
+      .append(kRevealClose);
 }
 
 // What plays on a slide and over which still; none for a picture's page.
@@ -95,7 +101,8 @@ void PageWriter::Write(const std::string& picturePath, bool withTransition,
       place = FitPicture(holder_.Width(), holder_.Height(), screen.width, screen.height, fullScreen_());
       if (caption_) caption = caption_(picturePath, holder_.Taken());
     }
-    const std::string enter = hasPicture && withTransition ? PageEnterLine(transition_) : std::string();
+    const std::string enter =
+        hasPicture && withTransition ? PageEnterLine(transition_, transitionTime_) : std::string();
 
     pageFile_.Create(pagePath_);
     for (std::string_view line : kHead) pageFile_.WriteLine(line);

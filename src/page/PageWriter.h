@@ -52,6 +52,8 @@ class PageWriter {
   // How automatic changes come in: the page-enter line of a page written
   // with its transition (none for TransitionMode::None).
   void SetTransition(TransitionChoice choice) { transition_ = choice; }
+  // How long it lasts, in seconds, from the next page on.
+  void SetTransitionTime(int seconds) { transitionTime_ = seconds; }
   // The caption of each picture from its path and the day it was taken
   // (UTF-8; empty for none); no function, no caption line.
   using CaptionMaker = std::function<std::string(const std::string& picturePath, DateTaken taken)>;
@@ -77,6 +79,7 @@ class PageWriter {
   std::function<ScreenSize()> screen_;
   std::function<bool()> fullScreen_;
   TransitionChoice transition_;
+  int transitionTime_ = kDefaultTransitionTime;
   CaptionMaker caption_;
   std::function<ClipChoices()> clipChoices_;
   WrittenClip lastClip_;

@@ -112,17 +112,21 @@ std::string ParseCaption(std::string_view line) {
 // The page-enter line, whichever it is.
 bool ParsePageEnter(std::string_view line, SlidePage& page) {
   using namespace pagelines;
-  if (line == kBlendTransition) {
+  int seconds = 0;
+  if (Take(line, kBlendOpen)) {
+    if (!(TakeNumber(line, seconds) && line == kBlendClose && seconds > 0)) return false;
     page.transition = true;
     page.blend = true;
+    page.transitionSeconds = seconds;
     return true;
   }
   int reveal = 0;
-  if (Take(line, kRevealOpen) && TakeNumber(line, reveal) && Take(line, kRevealClose) && line.empty() && reveal >= 0 &&
-      reveal <= kRandomReveal) {
+  if (Take(line, kRevealOpen) && TakeNumber(line, seconds) && Take(line, kRevealKind) && TakeNumber(line, reveal) &&
+      Take(line, kRevealClose) && line.empty() && seconds > 0 && reveal >= 0 && reveal <= kRandomReveal) {
     page.transition = true;
     page.blend = false;
     page.reveal = reveal;
+    page.transitionSeconds = seconds;
     return true;
   }
   return false;

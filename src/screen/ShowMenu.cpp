@@ -14,6 +14,13 @@ namespace {
 QString Caption(const char* caption) { return QString::fromUtf8(caption); }
 QString Caption(const std::string& caption) { return QString::fromStdString(caption); }
 
+// A delay none of the menu's items offers, in the words of theirs.
+QString OddDelayCaption(int seconds) {
+  if (seconds % 3600 == 0) return QStringLiteral("Délai %1 h").arg(seconds / 3600);
+  if (seconds % 60 == 0) return QStringLiteral("Délai %1 min").arg(seconds / 60);
+  return QStringLiteral("Délai %1 s").arg(seconds);
+}
+
 }  // namespace
 
 ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGroup(this)) {
@@ -38,7 +45,7 @@ ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGrou
   Quitter = radio(QStringLiteral("&Quitter"));
   addSeparator();
   for (const ShowChoice& choice : ShowChoices())
-    if (!choice.seed) AddChoice(choice);
+    if (!choice.seed || (choice.menu == MenuKind::Radio && choice.caption)) AddChoice(choice);
   ShowOptionMarks(ShowOptions{});
   marks_[static_cast<int>(kDefaultDelayItem)] = true;
   ShowMarks();
@@ -85,6 +92,7 @@ void ShowMenu::FillLevel(ChoiceKey key, const std::vector<ChoiceValue>& values) 
   // Deletes the old items, which leave their group as they go.
   level->clear();
   for (const ChoiceValue& value : values) {
+    if (value.seedItem) continue;
     if (value.apart) level->addSeparator();
     QAction* item = level->addAction(Caption(value.caption));
     item->setCheckable(true);
@@ -114,6 +122,28 @@ void ShowMenu::SetMarked(RadioItem item, bool marked) {
   ShowMarks();
 }
 
+void ShowMenu::MarkOtherDelay(std::optional<int> seconds) {
+  DelayMarks::MarkOtherDelay(seconds);
+  QMenu* level = levels_[Index(ChoiceKey::delay)];
+  const QString value = seconds ? QString::number(*seconds) : QString();
+  if (oddDelay_ && oddDelay_->data().toString() != value) {
+    delete std::exchange(oddDelay_, nullptr);
+    delete std::exchange(oddDelayApart_, nullptr);
+  }
+  bool offered = false;
+  for (QAction* item : levelGroups_[Index(ChoiceKey::delay)]->actions()) {
+    item->setChecked(item->data().toString() == value);
+    offered = offered || item->isChecked();
+  }
+  if (!seconds || offered) return;
+  oddDelayApart_ = level->addSeparator();
+  oddDelay_ = level->addAction(OddDelayCaption(*seconds));
+  oddDelay_->setCheckable(true);
+  oddDelay_->setData(value);
+  levelGroups_[Index(ChoiceKey::delay)]->addAction(oddDelay_);
+  oddDelay_->setChecked(true);
+}
+
 void ShowMenu::ShowMarks() {
   Quitter->setChecked(false);
   for (RadioItem item : {RadioItem::d5s, RadioItem::d10s, RadioItem::d15s, RadioItem::d20s, RadioItem::dm})
@@ -139,9 +169,9 @@ void ShowMenu::ShowOptionMarks(const ShowOptions& options) {
 
 std::optional<ShowMenu::ChoicePick> ShowMenu::ChoicePicked(const QAction* picked) const {
   if (!picked) return std::nullopt;
+  // The seed's own items have no entry here, but the long delays' level.
   for (const ShowChoice& choice : ShowChoices()) {
     const std::size_t index = Index(choice.key);
-    if (choice.seed) continue;
     if (choice.menu == MenuKind::Check && picked == entries_[index]) {
       const std::vector<ChoiceValue> values = choice.values();
       return ChoicePick{choice.key, picked->isChecked() ? values.front().text : values.back().text};

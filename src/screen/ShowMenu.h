@@ -27,6 +27,9 @@ class ShowMenu final : public QMenu, public DelayMarks {
 
   bool IsMarked(RadioItem item) const override;
   void SetMarked(RadioItem item, bool marked) override;
+  // The level of the long delays marks the delay; one it does not offer
+  // gets an entry of its own at its end, marked, while it is in force.
+  void MarkOtherDelay(std::optional<int> seconds) override;
 
   // Opens the menu at the show screen's top-left corner and returns the item
   // picked, or null when it was dismissed.
@@ -49,7 +52,8 @@ class ShowMenu final : public QMenu, public DelayMarks {
   // The level of a choice that has one (null for the others).
   QMenu* Level(ChoiceKey key) const { return levels_[Index(key)]; }
 
-  // The marks of those entries and levels, from the options in force.
+  // The marks of those entries and levels, from the options in force (the
+  // delays' excepted: those are the show's pace's).
   void ShowOptionMarks(const ShowOptions& options);
   // The choice an item picked makes, if it is one of those: its key and the
   // value picked (for a check item, the value its mark did not show).
@@ -75,6 +79,8 @@ class ShowMenu final : public QMenu, public DelayMarks {
   std::array<QMenu*, kChoiceCount> levels_{};
   std::array<QActionGroup*, kChoiceCount> levelGroups_{};
   std::array<bool, 5> marks_{};
+  QAction* oddDelay_ = nullptr;  // and the separator before it
+  QAction* oddDelayApart_ = nullptr;
 };
 
 }  // namespace kalivue

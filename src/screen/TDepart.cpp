@@ -148,7 +148,7 @@ void TDepart::FirstPaintSteps() {
 
 void TDepart::BeginShow() {
   Guarded([this] {
-    pace_.TakeDefaultDelay(DelayItemFor(choices_.Options().delayInterval).value_or(kDefaultDelayItem));
+    pace_.TakeDefaultDelay(choices_.Options().delay);
     // The screen still came up; the show's start says why it cannot.
     if (!place_.pagePathError.empty()) throw PageFileError(place_.pagePathError);
     sequencer_->StartShow(place_.firstPicture);
@@ -325,22 +325,31 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Zoomautomatique1) Zoomautomatique1Click();
   else if (picked == pop_->Infos1) Infos1Click();
   else if (picked == pop_->Quitter) QuitterClick();
-  else if (const auto pick = pop_->ChoicePicked(picked)) choices_.Pick(pick->key, pick->value);
+  else if (const auto pick = pop_->ChoicePicked(picked)) PickChoice(pick->key, pick->value);
 }
 
-void TDepart::SetDelay(RadioItem item) {
+void TDepart::PickChoice(ChoiceKey key, const std::string& value) {
+  if (key != ChoiceKey::delay) {
+    choices_.Pick(key, value);
+    return;
+  }
+  // A long delay acts as the seed's delay items do.
+  ShowOptions picked;
+  if (Choice(key).parse(value, picked)) SetDelay(picked.delay);
+}
+
+void TDepart::SetDelay(int seconds) {
   // The hidden bar's close steps run first; the choice then overrides them.
   EnsureForms();
   if (commandes_) commandes_->Close();
-  pace_.ChooseDelay(item);
-  const int interval = *DelayIntervalOf(item);
-  choices_.Choose([interval](ShowOptions& options) { options.delayInterval = interval; });
+  pace_.ChooseDelay(seconds);
+  choices_.Choose([seconds](ShowOptions& options) { options.delay = seconds; });
 }
 
-void TDepart::d5sClick() { SetDelay(RadioItem::d5s); }
-void TDepart::d10sClick() { SetDelay(RadioItem::d10s); }
-void TDepart::d15sClick() { SetDelay(RadioItem::d15s); }
-void TDepart::d20sClick() { SetDelay(RadioItem::d20s); }
+void TDepart::d5sClick() { SetDelay(*DelaySecondsOf(RadioItem::d5s)); }
+void TDepart::d10sClick() { SetDelay(*DelaySecondsOf(RadioItem::d10s)); }
+void TDepart::d15sClick() { SetDelay(*DelaySecondsOf(RadioItem::d15s)); }
+void TDepart::d20sClick() { SetDelay(*DelaySecondsOf(RadioItem::d20s)); }
 
 void TDepart::dmClick() {
   if (fl_.Count() == 0) return;

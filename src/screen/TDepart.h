@@ -104,6 +104,8 @@ class TDepart final : public QWidget {
   // going on again.
   void TogglePause();
   void SetPaused(bool paused);
+  // A value picked in a level of the menu.
+  void PickChoice(ChoiceKey key, const std::string& value);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -127,7 +129,7 @@ class TDepart final : public QWidget {
   void PrepareFirstSlide();
   void OpenMenu();
   void Dispatch(QAction* picked);
-  void SetDelay(RadioItem item);
+  void SetDelay(int seconds);
   void PointerMoved();
   void PutOnScreen(const ScreenInfo& screen);
   void FollowScreen(const ScreenInfo& screen);

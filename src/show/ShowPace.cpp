@@ -53,15 +53,38 @@ void ShowPace::Change(const std::function<void()>& change) {
   if (!readAhead && ReadsAhead() && goingOn_) goingOn_();
 }
 
-void ShowPace::TakeDefaultDelay(RadioItem item) {
-  if (!DelayIntervalOf(item)) item = kDefaultDelayItem;
-  autoDelay_ = *DelayIntervalOf(item);
-  MarkOnly(marks_, item);
+std::optional<int> ShowPace::DelayOf(int interval) const {
+  const int seconds = (interval - transitionMs_) / 1000;
+  if (interval <= 0 || Interval(seconds) != interval || !IsDelay(seconds)) return std::nullopt;
+  return seconds;
+}
+
+void ShowPace::SetTransitionTime(int seconds) {
+  if (!IsTransitionTime(seconds) || seconds * 1000 == transitionMs_) return;
+  // The delays in force keep their seconds; their intervals follow.
+  const std::optional<int> automatic = DelayOf(autoDelay_);
+  const std::optional<int> saved = DelayOf(savedDelay_);
+  const std::optional<int> counting = DelayOf(quickFrom_ ? quickFrom_ : timer1_.Interval());
+  transitionMs_ = seconds * 1000;
+  if (automatic) autoDelay_ = Interval(*automatic);
+  if (saved) savedDelay_ = Interval(*saved);
+  // Manual mode counts its ten minutes, and a show not started its design's
+  // interval: neither is a delay.
+  if (!counting || mode_ == PaceState::Manual || mode_ == PaceState::NotStarted || mode_ == PaceState::Stopped) return;
+  if (quickFrom_) quickFrom_ = Interval(*counting);
+  else timer1_.SetInterval(Interval(*counting));
+}
+
+void ShowPace::TakeDefaultDelay(int seconds) {
+  if (!IsDelay(seconds)) seconds = kDefaultDelaySeconds;
+  autoDelay_ = Interval(seconds);
+  MarkDelay(marks_, seconds);
 }
 
 void ShowPace::Start() {
   for (const DelayEntry& entry : kDelayTable)
-    if (marks_.IsMarked(entry.item)) autoDelay_ = entry.interval;
+    if (marks_.IsMarked(entry.item)) autoDelay_ = Interval(entry.seconds);
+  if (const std::optional<int> other = marks_.OtherDelayMarked()) autoDelay_ = Interval(*other);
   quickFrom_ = 0;
   timer1_.SetInterval(kStartDelay);
   Change([this] {
@@ -149,12 +172,11 @@ void ShowPace::Wake() {
   if (asleepListener_) asleepListener_(false);
 }
 
-void ShowPace::ChooseDelay(RadioItem item) {
-  const std::optional<int> interval = DelayIntervalOf(item);
-  if (!interval) return;
+void ShowPace::ChooseDelay(int seconds) {
+  if (!IsDelay(seconds)) return;
   quickFrom_ = 0;
-  timer1_.SetInterval(*interval);
-  MarkOnly(marks_, item);
+  timer1_.SetInterval(Interval(seconds));
+  MarkDelay(marks_, seconds);
   Change([this] {
     if (mode_ == PaceState::Manual) mode_ = PaceState::Running;
   });
@@ -175,7 +197,8 @@ void ShowPace::EnterManualMode() {
 void ShowPace::RestoreSavedDelay() {
   quickFrom_ = 0;
   timer1_.SetInterval(savedDelay_);
-  MarkOnly(marks_, DelayItemFor(savedDelay_));
+  if (const std::optional<int> delay = DelayOf(savedDelay_)) MarkDelay(marks_, *delay);
+  else MarkOnly(marks_, std::nullopt);
   Change([this] {
     if (mode_ == PaceState::Manual) mode_ = PaceState::Running;
   });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "show/DelayTable.h"
@@ -61,11 +62,17 @@ class ShowPace {
   // while paused, asleep or stopped.
   bool ReadsAhead() const;
 
-  // The first paint: the default delay item (or the one remembered) marked,
-  // its interval the automatic delay.
-  void TakeDefaultDelay(RadioItem item = kDefaultDelayItem);
+  // How long the pages' transitions last: every delay's interval is its
+  // seconds and this. A change puts the delays in force at their new
+  // intervals, the countdown restarted.
+  void SetTransitionTime(int seconds);
+  int Interval(int delaySeconds) const { return delaySeconds * 1000 + transitionMs_; }
+
+  // The first paint: the default delay (or the one remembered) marked, its
+  // interval the automatic delay.
+  void TakeDefaultDelay(int seconds = kDefaultDelaySeconds);
   // A start of the show: the automatic delay taken from the marked delay
-  // item (kept when none is), then the show running (a pause ends; manual
+  // (kept when none is), then the show running (a pause ends; manual
   // mode stays), the first tick 100 ms away.
   void Start();
   // The first slide after a start: the automatic delay in force from now on.
@@ -102,13 +109,13 @@ class ShowPace {
   void Sleep();
   void Wake();
 
-  // A delay item of the menu: its interval in force and its mark alone.
-  void ChooseDelay(RadioItem item);
+  // A delay of the menu: its interval in force and its mark alone.
+  void ChooseDelay(int seconds);
   // Manual mode's entry: a pause ended, the interval in force saved, ten
   // minutes in force, the mark on `dm` alone.
   void EnterManualMode();
   // Every close of the control bar: the saved interval back in force, and
-  // the mark on its delay item alone (on none when it is not in the table);
+  // the mark on its delay alone (on none when it is no delay's);
   // manual mode gives way to the automatic show.
   void RestoreSavedDelay();
 
@@ -124,6 +131,8 @@ class ShowPace {
   void Change(const std::function<void()>& change);
 
   void Ticked();
+  // The delay whose interval is `interval`, if any.
+  std::optional<int> DelayOf(int interval) const;
 
   ShowTimer& timer1_;
   DelayMarks& marks_;
@@ -131,6 +140,7 @@ class ShowPace {
   std::function<void()> goingOn_;
   std::function<void(bool)> asleepListener_;
   std::function<void(bool)> pauseListener_;
+  int transitionMs_ = kDefaultTransitionTime * 1000;
   int savedDelay_ = 0;                      // 0 until manual mode is first entered
   int autoDelay_ = 0;                       // 0 until the first paint
   PaceState mode_ = PaceState::NotStarted;  // what the show does while awake: never Asleep

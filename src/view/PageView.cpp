@@ -133,7 +133,7 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
     // transition has ended.
     update(caption_.Area());
     caption_.Set(shown_.caption, size());
-    player_.Start(std::move(from), std::move(to), player_.KindFor(page));
+    player_.Start(std::move(from), std::move(to), player_.KindFor(page), TransitionPlayer::DurationFor(page));
     // The first frame is what the screen shows already, unless a transition
     // was cut short after its last frame was drawn.
     repaint = midTransition;

@@ -6,6 +6,7 @@
 
 #include <QRandomGenerator>
 
+#include "base/Delays.h"
 #include "view/RepaintRegion.h"
 
 namespace kalivue {
@@ -29,9 +30,16 @@ int TransitionPlayer::KindFor(const SlidePage& page) const {
   return static_cast<int>(QRandomGenerator::global()->bounded(kTransitionKindCount));
 }
 
-void TransitionPlayer::Start(QImage from, QImage to, int kind) {
+int TransitionPlayer::DurationFor(const SlidePage& page) {
+  // The page is ours, but a hand-made one must not hold the screen for hours.
+  return std::clamp(page.transitionSeconds, kShortestTransition, kLongestTransition) * 1000;
+}
+
+void TransitionPlayer::Start(QImage from, QImage to, int kind, int durationMs) {
   Transition t;
   t.kind = kind;
+  t.durationMs = std::max(1, durationMs);
+  lastDurationMs_ = t.durationMs;
   t.seed = QRandomGenerator::global()->generate();
   t.from = std::move(from);
   t.to = std::move(to);
@@ -91,7 +99,7 @@ void TransitionPlayer::Retouched() {
 double TransitionPlayer::Progress() const {
   if (!t_) return 1.0;
   const qint64 elapsed = clock_ ? clock_() : t_->started.elapsed();
-  return static_cast<double>(elapsed) / kTransitionDurationMs;
+  return static_cast<double>(elapsed) / t_->durationMs;
 }
 
 void TransitionPlayer::Tick() {

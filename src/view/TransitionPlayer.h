@@ -42,8 +42,14 @@ class TransitionPlayer : public QObject {
   // The kind the page asks for (a reveal, the fade, or one at random).
   int KindFor(const SlidePage& page) const;
 
-  // Starts transition `kind` from `from` to `to`, whole frames of the view.
-  void Start(QImage from, QImage to, int kind);
+  // The length the page asks of its transition, in milliseconds.
+  static int DurationFor(const SlidePage& page);
+
+  // Starts transition `kind` from `from` to `to`, whole frames of the view,
+  // to last `durationMs`.
+  void Start(QImage from, QImage to, int kind, int durationMs = kTransitionDurationMs);
+  // The length of the transition under way, or of the last one.
+  int DurationMs() const { return lastDurationMs_; }
   // A transition under way ends now; returns what the screen shows at this
   // moment as a whole frame (null when its frames no longer fit the view).
   QImage Cut();
@@ -82,6 +88,7 @@ class TransitionPlayer : public QObject {
  private:
   struct Transition {
     int kind = 0;
+    int durationMs = kTransitionDurationMs;
     std::uint32_t seed = 0;
     QImage from, to;  // whole frames in device pixels
     QElapsedTimer started;
@@ -106,6 +113,7 @@ class TransitionPlayer : public QObject {
   QTimer timer_;
   int forcedKind_ = -1;
   int lastKind_ = -1;
+  int lastDurationMs_ = kTransitionDurationMs;
   std::function<qint64()> clock_;
 };
 

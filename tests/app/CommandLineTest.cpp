@@ -133,6 +133,15 @@ TEST_F(CommandLineTest, MistakesGiveOneLine) {
       {{"--clip-length", "86401"}, "clip length '86401'"},
       {{"--clip-length", "2min"}, "clip length '2min'"},
       {{"--live-photos", "yes"}, "unknown live photo mode 'yes'"},
+      {{"--delay", "0"}, "delay '0' is not a number of seconds from 1 to 86400"},
+      {{"--delay", "86401"}, "delay '86401'"},
+      {{"--delay", "-3"}, "delay '-3'"},
+      {{"--delay", "1m"}, "delay '1m'"},
+      {{"--delay", ""}, "delay ''"},
+      {{"--delay"}, "Missing value after '--delay'"},
+      {{"--transition-time", "0"}, "transition time '0' is not a number of seconds from 1 to 10"},
+      {{"--transition-time", "11"}, "transition time '11'"},
+      {{"--transition-time", "1.5"}, "transition time '1.5'"},
       {{"--screen", ""}, "the screen name is empty"},
       {{"--screen"}, "Missing value after '--screen'"},
   };
@@ -149,7 +158,8 @@ TEST_F(CommandLineTest, ShowOptionsWinOverTheRememberedOnesForTheRun) {
   ShowOptions remembered;
   remembered.shuffle = true;
   remembered.screen = "HDMI-1";
-  remembered.delayInterval = 12000;
+  remembered.delay = 10;
+  remembered.transitionTime = 3;
   remembered.transition = {TransitionMode::Fade, 0};
   // Nothing given: the remembered options stand.
   EXPECT_EQ(WithCommandLine(remembered, Parse({root_})), remembered);
@@ -181,6 +191,16 @@ TEST_F(CommandLineTest, ShowOptionsWinOverTheRememberedOnesForTheRun) {
   EXPECT_TRUE(clips.clipSound);
   EXPECT_EQ(clips.livePhotos, LivePhotos::Motion);
   EXPECT_EQ(WithCommandLine(clips, Parse({"--live-photos", "still"})).livePhotos, LivePhotos::Still);
+
+  // Any delay from a second to a day, and a transition of 1 to 10 s.
+  for (int seconds : {1, 42, 86400}) {
+    const ShowOptions paced =
+        WithCommandLine(remembered, Parse({"--delay", std::to_string(seconds), "--transition-time", "10"}));
+    EXPECT_EQ(paced.delay, seconds);
+    EXPECT_EQ(paced.transitionTime, 10);
+    EXPECT_EQ(DelayInterval(paced), (seconds + 10) * 1000);
+  }
+  EXPECT_EQ(WithCommandLine(remembered, Parse({"--transition-time", "1"})).transitionTime, 1);
 }
 
 TEST_F(CommandLineTest, AFolderThatCannotBeReadIsAMistake) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace kalivue {
@@ -41,7 +42,8 @@ TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
   EXPECT_EQ(warning_, "");
 
   ShowOptions chosen;
-  chosen.delayInterval = 17000;
+  chosen.delay = 42;  // none of the menu's
+  chosen.transitionTime = 5;
   chosen.music = false;
   chosen.fullScreen = chosen.subfolders = chosen.shuffle = chosen.unattended = chosen.caption = true;
   chosen.screen = "HDMI-1";
@@ -56,9 +58,9 @@ TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
   // Keys and values spelt as they always were: files already written read
   // the same.
   EXPECT_EQ(Slurp(path_),
-            "[show]\ncaption=true\nclipLength=45\nclipSound=true\ndelay=17000\nfill=blur\nfullScreen=true\n"
+            "[show]\ncaption=true\nclipLength=45\nclipSound=true\ndelaySeconds=42\nfill=blur\nfullScreen=true\n"
             "livePhotos=motion\nmusic=false\nscreen=HDMI-1\nshuffle=true\nsubfolders=true\ntransition=12\n"
-            "unattended=true\n");
+            "transitionTime=5\nunattended=true\n");
   for (TransitionChoice transition :
        {TransitionChoice{}, TransitionChoice{TransitionMode::Fade, 0}, TransitionChoice{TransitionMode::None, 0}}) {
     chosen.transition = transition;
@@ -70,8 +72,14 @@ TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
 TEST_F(SettingsFileTest, ADamagedFileGivesTheDefaultsAndOneLine) {
   ASSERT_TRUE(WriteSettings(path_, ShowOptions{}, warning_));
   const std::string cases[] = {
-      "[show]\ndelay=5\n",  // not an interval of the menu
-      "[show]\ndelay=seven\n",
+      "[show]\ndelaySeconds=0\n",
+      "[show]\ndelaySeconds=86401\n",
+      "[show]\ndelaySeconds=-5\n",
+      "[show]\ndelaySeconds=seven\n",
+      "[show]\ndelaySeconds=5s\n",
+      "[show]\ntransitionTime=0\n",
+      "[show]\ntransitionTime=11\n",
+      "[show]\ntransitionTime=2.5\n",
       "[show]\nshuffle=maybe\n",
       "[show]\ntransition=23\n",
       "[show]\nfill=grey\n",
@@ -92,15 +100,36 @@ TEST_F(SettingsFileTest, ADamagedFileGivesTheDefaultsAndOneLine) {
   Write("[show]\nshuffle=true\n[elsewhere]\nx=1\n");
   EXPECT_TRUE(ReadSettings(path_, warning_).shuffle);
   EXPECT_EQ(warning_, "");
-  Write("[show]\ndelay= 12000 \nfill= blur\ncaption=TRUE \nscreen=\n");
+  Write("[show]\ndelaySeconds= 86400 \nfill= blur\ncaption=TRUE \nscreen=\n");
   ShowOptions edited;
-  edited.delayInterval = 12000;
+  edited.delay = 86400;
   edited.fill = BackgroundFill::Blur;
   edited.caption = true;
   EXPECT_EQ(ReadSettings(path_, warning_), edited);
   EXPECT_EQ(warning_, "");
   Write("[show]\nscreen=\" HDMI-1\"\n");
   EXPECT_EQ(ReadSettings(path_, warning_).screen, " HDMI-1");
+}
+
+// Files written before any delay could be chosen hold the delay item's
+// interval in milliseconds under "delay".
+TEST_F(SettingsFileTest, TheEarlierDelayKeyStillReads) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).path()));
+  const std::pair<std::string, int> cases[] = {
+      {"[show]\ndelay=5000\n", 3},
+      {"[show]\ndelay= 17000\n", 15},
+      {"[show]\ndelay=17000\ndelaySeconds=42\n", 42},  // the new key wins
+      {"[show]\ndelaySeconds=42\ndelay=17000\n", 42},
+      {"[show]\ndelay=15\n", 5},  // no item's interval: the default, and no damage
+      {"[show]\ndelay=seven\n", 5},
+  };
+  for (const auto& [text, seconds] : cases) {
+    Write(text);
+    EXPECT_EQ(ReadSettings(path_, warning_).delay, seconds) << text;
+    EXPECT_EQ(warning_, "") << text;
+  }
+  ASSERT_TRUE(WriteSettings(path_, ReadSettings(path_, warning_), warning_));
+  EXPECT_EQ(Slurp(path_).find("delay="), std::string::npos) << Slurp(path_);
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeReadGivesTheDefaults) {

@@ -217,9 +217,11 @@ TEST_F(TcommandesTest, CloseOnTheHiddenBarRestoresTheSavedDelayAndItsMark) {
   struct Case {
     int savedDelay;
     std::optional<RadioItem> mark;
+    std::optional<int> otherDelay = std::nullopt;  // marked in the items' stead
   };
-  const Case cases[] = {{5000, RadioItem::d5s},   {7000, RadioItem::d10s}, {12000, RadioItem::d15s},
-                        {17000, RadioItem::d20s}, {100, std::nullopt},     {0, std::nullopt}};
+  const Case cases[] = {{5000, RadioItem::d5s},      {7000, RadioItem::d10s},   {12000, RadioItem::d15s},
+                        {17000, RadioItem::d20s},    {100, std::nullopt},       {0, std::nullopt},
+                        {302000, std::nullopt, 300}, {44000, std::nullopt, 42}, {44500, std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.savedDelay);
     EnterManualMode(c.savedDelay);
@@ -232,6 +234,7 @@ TEST_F(TcommandesTest, CloseOnTheHiddenBarRestoresTheSavedDelayAndItsMark) {
     EXPECT_EQ(timer.Interval(), c.savedDelay);
     EXPECT_TRUE(timer.Enabled());
     EXPECT_EQ(marks.Marked(), c.mark);
+    EXPECT_EQ(marks.OtherDelayMarked(), c.otherDelay);
     EXPECT_EQ(marks.clears, 1);
     // The countdown restarted at the close: the next tick is one saved delay away.
     if (c.savedDelay > 0) {

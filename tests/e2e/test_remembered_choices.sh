@@ -23,7 +23,7 @@ warnings=$(grep -ac 'kalivue: .*damaged; the defaults are used' "$work/kalivue.l
 open_menu
 key 3
 wait_for 10 eval '! menu_open' || fail "choosing a delay did not close the menu"
-wait_for 10 grep -q '^delay=5000' "$settings" || fail "the delay chosen was not kept: $(cat "$settings")"
+wait_for 10 grep -q '^delaySeconds=3$' "$settings" || fail "the delay chosen was not kept: $(cat "$settings")"
 grep -q '^caption=false' "$settings" || fail "the command line's --caption was kept: $(cat "$settings")"
 key Escape
 wait_end 10

@@ -63,33 +63,54 @@ TEST(WritePage, EachTransitionChoiceHasItsPageEnterLine) {
   const std::string random = "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=23)\">\r\n";
   const std::string automatic = Replace(Golden("picture-transition.htm"), "@DIR@", rig.dir.path());
   const std::string manual = Replace(Golden("picture.htm"), "@DIR@", rig.dir.path());
+  const auto reveal = [](int seconds, int kind) {
+    return "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=" + std::to_string(seconds) +
+           ",Transition=" + std::to_string(kind) + ")\">\r\n";
+  };
+  const auto blend = [](int seconds) {
+    return "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=" + std::to_string(seconds) + ")\">\r\n";
+  };
+  // Two seconds, the first show's length, give the golden pages' bytes.
   const struct {
     TransitionChoice choice;
+    int seconds;
     std::string line;
     bool blend;
     int reveal;
   } cases[] = {
-      {{TransitionMode::Random, 0}, random, false, 23},
+      {{TransitionMode::Random, 0}, 2, random, false, 23},
       {{TransitionMode::Reveal, 0},
+       2,
        "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=0)\">\r\n",
        false,
        0},
       {{TransitionMode::Reveal, 22},
+       2,
        "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=22)\">\r\n",
        false,
        22},
-      {{TransitionMode::Fade, 0}, "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=2)\">\r\n", true, 23},
-      {{TransitionMode::None, 0}, "", false, 23},
+      {{TransitionMode::Fade, 0},
+       2,
+       "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=2)\">\r\n",
+       true,
+       23},
+      {{TransitionMode::None, 0}, 2, "", false, 23},
+      {{TransitionMode::Random, 0}, 1, reveal(1, 23), false, 23},
+      {{TransitionMode::Reveal, 7}, 5, reveal(5, 7), false, 7},
+      {{TransitionMode::Fade, 0}, 10, blend(10), true, 23},
+      {{TransitionMode::None, 0}, 10, "", false, 23},
   };
   for (const auto& c : cases) {
-    const std::string what = c.line.empty() ? "none" : c.line;
+    const std::string what = (c.line.empty() ? "none" : c.line) + " " + std::to_string(c.seconds);
     rig.writer.SetTransition(c.choice);
+    rig.writer.SetTransitionTime(c.seconds);
     rig.writer.WritePage(wide, true);
     EXPECT_EQ(rig.Page(), Replace(automatic, random, c.line)) << what;
     const SlidePage page = ParseSlidePage(rig.Page());
     EXPECT_EQ(page.transition, !c.line.empty()) << what;
     EXPECT_EQ(page.blend, c.blend) << what;
     EXPECT_EQ(page.reveal, c.reveal) << what;
+    EXPECT_EQ(page.transitionSeconds, page.transition ? c.seconds : 2) << what;
     // Manual steps and the black page never carry the line.
     rig.writer.WritePage(wide, false);
     EXPECT_EQ(rig.Page(), manual) << what;

@@ -170,11 +170,12 @@ TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
   }
   // With levels in the menu's place (Wayland), their entries end in "…".
   below.replaceInStrings(QStringLiteral("\u2026"), QString());
-  EXPECT_EQ(below,
-            QStringList({QStringLiteral("&Sous-dossiers"), QStringLiteral("Ordre a&léatoire"),
-                         QStringLiteral("Sa&ns surveillance"), QStringLiteral("É&cran"), QStringLiteral("&Transitions"),
-                         QStringLiteral("Fond &flou"), QStringLiteral("Lé&gende"), QStringLiteral("&Durée des vidéos"),
-                         QStringLiteral("S&on des vidéos"), QStringLiteral("P&hotos animées")}));
+  EXPECT_EQ(below, QStringList({QStringLiteral("D&élai long"), QStringLiteral("&Sous-dossiers"),
+                                QStringLiteral("Ordre a&léatoire"), QStringLiteral("Sa&ns surveillance"),
+                                QStringLiteral("É&cran"), QStringLiteral("&Transitions"),
+                                QStringLiteral("Durée des t&ransitions"), QStringLiteral("Fond &flou"),
+                                QStringLiteral("Lé&gende"), QStringLiteral("&Durée des vidéos"),
+                                QStringLiteral("S&on des vidéos"), QStringLiteral("P&hotos animées")}));
 
   ShowOptions options;
   options.fill = BackgroundFill::Blur;
@@ -198,6 +199,38 @@ TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
   EXPECT_EQ(transitions.back(), QStringLiteral("Barres aléatoires verticales"));
   const QAction* reveal = menu.Level(ChoiceKey::transition)->actions().at(4);
   EXPECT_EQ(picked(reveal), "transition=0");
+
+  // The long delays below the seed's four, the transition's lengths; a
+  // delay none of them offers has an entry of its own while it is marked.
+  const auto captions = [](const QMenu* level) {
+    QStringList texts;
+    for (const QAction* item : level->actions())
+      if (!item->isSeparator()) texts << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
+    return texts;
+  };
+  const QMenu* delays = menu.Level(ChoiceKey::delay);
+  const QStringList longDelays{QStringLiteral("&30 s"), QStringLiteral("&1 min"), QStringLiteral("&5 min"),
+                               QStringLiteral("15 &min"), QStringLiteral("1 &h")};
+  EXPECT_EQ(captions(delays), longDelays);
+  EXPECT_EQ(picked(delays->actions().at(2)), "delay=300");
+  EXPECT_EQ(captions(menu.Level(ChoiceKey::transitionTime)),
+            QStringList({QStringLiteral("&1 s"), QStringLiteral("&2 s *"), QStringLiteral("&3 s"),
+                         QStringLiteral("&5 s"), QStringLiteral("1&0 s")}));
+  for (const auto& [seconds, odd] : std::vector<std::pair<int, QString>>{{42, QStringLiteral("Délai 42 s *")},
+                                                                         {120, QStringLiteral("Délai 2 min *")},
+                                                                         {7200, QStringLiteral("Délai 2 h *")},
+                                                                         {86399, QStringLiteral("Délai 86399 s *")}}) {
+    MarkDelay(menu, seconds);
+    EXPECT_EQ(captions(delays), QStringList(longDelays) << odd);
+    EXPECT_EQ(picked(delays->actions().constLast()), "delay=" + std::to_string(seconds));
+  }
+  MarkDelay(menu, 900);
+  EXPECT_EQ(captions(delays).at(3), QStringLiteral("15 &min *"));
+  EXPECT_EQ(captions(delays).size(), 5);
+  EXPECT_FALSE(menu.IsMarked(RadioItem::d10s));
+  MarkDelay(menu, 10);
+  EXPECT_TRUE(menu.IsMarked(RadioItem::d15s));
+  EXPECT_EQ(captions(delays), longDelays);
 
   // A clip length set by hand, not among the level's, marks none of them.
   for (const auto& [seconds, marked] : std::vector<std::pair<int, QString>>{

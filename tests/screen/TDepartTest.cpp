@@ -277,7 +277,7 @@ TEST_F(ShowScreen, FullScreenItemFlipsItsMark) {
 
 TEST_F(ShowScreen, RememberedChoicesAreInForceFromTheStart) {
   ShowOptions options;
-  options.delayInterval = 12000;
+  options.delay = 10;
   options.fullScreen = options.shuffle = options.caption = true;
   options.transition = {TransitionMode::Reveal, 4};
   Start(2, nullptr, false, options);
@@ -336,7 +336,7 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
     EXPECT_TRUE(show_->Choices().Pick(key, OnValue(Choice(key))));
   EXPECT_TRUE(show_->Choices().Pick(ChoiceKey::transition, "fade"));
   ShowOptions expected;
-  expected.delayInterval = 17000;
+  expected.delay = 15;
   expected.fullScreen = expected.subfolders = expected.shuffle = expected.unattended = expected.caption = true;
   expected.transition = {TransitionMode::Fade, 0};
   expected.fill = BackgroundFill::Blur;
@@ -349,11 +349,74 @@ TEST_F(ShowScreen, EveryMenuChoiceIsRemembered) {
   // A value the choice does not have changes nothing.
   const int before = rememberings_;
   EXPECT_FALSE(show_->Choices().Pick(ChoiceKey::transition, "23"));
-  EXPECT_FALSE(show_->Choices().Pick(ChoiceKey::delay, "5000"));  // the seed's items have handlers of their own
+  EXPECT_FALSE(show_->Choices().Pick(ChoiceKey::delay, "3"));  // the seed's items have handlers of their own
   EXPECT_EQ(rememberings_, before);
   // Manual mode is a way of showing, not a delay to keep.
   InManualMode([&] { Bar().AutoClick(); });
-  EXPECT_EQ(remembered_.delayInterval, 17000);
+  EXPECT_EQ(remembered_.delay, 15);
+}
+
+// The delay's marked entry in the long delays' level, if any.
+QString MarkedLongDelay(const ShowMenu& pop) {
+  for (const QAction* item : pop.Level(ChoiceKey::delay)->actions())
+    if (item->isChecked()) return item->text();
+  return {};
+}
+
+TEST_F(ShowScreen, AnyDelayAndTransitionTimeSetThePace) {
+  ShowOptions options;
+  options.delay = 42;  // none of the menu's
+  options.transitionTime = 3;
+  Start(3, nullptr, false, options);
+  // Marked by an entry of its own, at the end of the long delays' level.
+  EXPECT_TRUE(OnlyMarked(std::nullopt));
+  EXPECT_EQ(MarkedLongDelay(show_->Pop()), QStringLiteral("Délai 42 s"));
+  EXPECT_EQ(show_->Pop().Level(ChoiceKey::delay)->actions().constLast()->text(), QStringLiteral("Délai 42 s"));
+  clock_.Advance(100);
+  ASSERT_EQ(Index(), 0);
+  EXPECT_EQ(show_->Timer1().Interval(), 45000);
+  clock_.Advance(44999);
+  EXPECT_EQ(Index(), 0);
+  clock_.Advance(1);
+  EXPECT_EQ(Index(), 1);
+
+  // A long delay of the level: in force at once, marked, remembered; the
+  // entry of the odd one goes.
+  depart_->PickChoice(ChoiceKey::delay, "300");
+  EXPECT_EQ(show_->Timer1().Interval(), 303000);
+  EXPECT_EQ(MarkedLongDelay(show_->Pop()), QStringLiteral("&5 min"));
+  EXPECT_EQ(show_->Pop().Level(ChoiceKey::delay)->actions().size(), 5);
+  EXPECT_EQ(remembered_.delay, 300);
+
+  // A shorter transition shortens the interval by as much, the countdown
+  // restarted.
+  clock_.Advance(1000);
+  EXPECT_TRUE(show_->Choices().Pick(ChoiceKey::transitionTime, "1"));
+  EXPECT_EQ(remembered_.transitionTime, 1);
+  EXPECT_EQ(show_->Timer1().Interval(), 301000);
+  clock_.Advance(300999);
+  EXPECT_EQ(Index(), 1);
+  clock_.Advance(1);
+  EXPECT_EQ(Index(), 2);
+
+  // Manual mode takes the mark; its end gives it back.
+  InManualMode([&] {
+    EXPECT_EQ(MarkedLongDelay(show_->Pop()), QString());
+    Bar().AutoClick();
+  });
+  EXPECT_EQ(show_->Timer1().Interval(), 301000);
+  EXPECT_EQ(MarkedLongDelay(show_->Pop()), QStringLiteral("&5 min"));
+
+  // Another start (another folder) takes it from its mark.
+  show_->Pace().Start();
+  EXPECT_EQ(show_->Pace().AutoDelay(), 301000);
+
+  // A seed's item: its caption's seconds and the transition's.
+  depart_->d5sClick();
+  EXPECT_EQ(show_->Timer1().Interval(), 4000);
+  EXPECT_TRUE(OnlyMarked(RadioItem::d5s));
+  EXPECT_EQ(MarkedLongDelay(show_->Pop()), QString());
+  EXPECT_EQ(remembered_.delay, 3);
 }
 
 // The show's screen coming and going: the owner of the show's screen is

@@ -17,7 +17,7 @@ page=$XDG_RUNTIME_DIR/kalivue/page.htm
 # (its "Délai 15 s"), so that a test sees what it does between two ticks.
 slow_show() {
   mkdir -p "$HOME/.config/kalivue"
-  printf '[show]\ndelay=17000\n' >"$HOME/.config/kalivue/kalivue.conf"
+  printf '[show]\ndelaySeconds=15\n' >"$HOME/.config/kalivue/kalivue.conf"
 }
 
 # refitted: the page was written by hand, not by a tick (it has no

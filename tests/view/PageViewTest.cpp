@@ -158,6 +158,43 @@ TEST_F(PageViewTest, ATransitionPassesThroughIntermediateFrames) {
   EXPECT_EQ(screen.pixel(105, 50), kBlue);
 }
 
+// The page's Duration is the transition's length: at the same moment a
+// one-second wipe has ended and a three-second one is a third of the way.
+TEST_F(PageViewTest, ATransitionLastsAsLongAsItsPageSays) {
+  qint64 now = 0;
+  view_.Transitions().SetClock([&now] { return now; });
+  view_.Transitions().SetKind(6);  // wipe right
+  view_.Navigate(Page("a.htm", Picture("a.bmp", kRed, kRed)));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
+  const auto pageLasting = [this](const char* name, const std::string& picture, int seconds) {
+    std::string text = SlidePageText(PagePicture{picture, 80, 60, 30, 20}, true);
+    const std::string from = "revealTrans(Duration=2,";
+    text.replace(text.find(from), from.size(), "revealTrans(Duration=" + std::to_string(seconds) + ",");
+    WriteFile(Path(name), text);
+    return Path(name);
+  };
+  view_.Navigate(pageLasting("b.htm", Picture("b.bmp", kBlue, kBlue), 1));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  EXPECT_EQ(view_.Transitions().DurationMs(), 1000);
+  now = 500;  // half way: the left half of the view is new
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(60, 50) == kBlue; }));
+  EXPECT_EQ(Screen().pixel(105, 50), kRed);
+  now = 1000;
+  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition(); }));
+
+  now = 0;
+  view_.Navigate(pageLasting("c.htm", Picture("c.bmp", kGreen, kGreen), 3));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 3; }));
+  EXPECT_EQ(view_.Transitions().DurationMs(), 3000);
+  now = 1000;  // a third of the way
+  ASSERT_TRUE(PumpUntil([&] { return Screen().pixel(60, 50) == kGreen; }));
+  EXPECT_EQ(Screen().pixel(75, 50), kBlue);
+  EXPECT_TRUE(view_.InTransition());
+  now = 3000;
+  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition(); }));
+  EXPECT_EQ(Screen().pixel(105, 50), kGreen);
+}
+
 // Keeps the region of every paint the view receives.
 class PaintRegions : public QObject {
  public:
