@@ -291,23 +291,37 @@ TEST_F(PageViewTest, BlurFillShowsThePictureDarkenedAroundIt) {
 TEST_F(PageViewTest, TheCaptionShowsOnceTheTransitionHasEnded) {
   qint64 now = 0;
   view_.Transitions().SetClock([&now] { return now; });
-  const auto captionPixels = [this] {
-    const QImage screen = Screen();
+  // What the window holds, not a grab, which paints the whole view anew.
+  const auto onScreen = [this](int x, int y) {
+    const auto* image = dynamic_cast<const QImage*>(view_.backingStore()->paintDevice());
+    return image != nullptr ? image->pixel(x, y) | 0xff000000 : 0;
+  };
+  const auto captionPixels = [&] {
     int light = 0;
     for (int y = 100; y < 150; ++y)
-      for (int x = 0; x < 100; ++x) light += qGray(screen.pixel(x, y)) > 128;
+      for (int x = 0; x < 100; ++x) light += qGray(onScreen(x, y)) > 128;
     return light;
   };
+  // The fade ends on the whole view; the wipe from the left leaves a strip on
+  // the right to paint with the caption, as a first slide's late frames do.
+  const std::string wipe = "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=6)\">\r\n";
   const std::string page = Path("a.htm");
-  WriteFile(page, PageText(Picture("a.bmp", kBlack, kBlack), kBlendLine, "14 juillet 2023"));
-  view_.Navigate(page);
-  ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
-  now = 1000;
-  ASSERT_TRUE(PumpUntil([&] { return view_.InTransition(); }));
-  EXPECT_EQ(captionPixels(), 0);
-  now = 2000;
-  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition(); }));
-  EXPECT_GT(captionPixels(), 10);
+  for (const auto& [line, colour] : {std::pair{kBlendLine, kBlue}, std::pair{wipe, kRed}}) {
+    SCOPED_TRACE(line);
+    WriteFile(page,
+              PageText(Picture(colour == kRed ? "red.bmp" : "blue.bmp", colour, colour), line, "14 juillet 2023"));
+    now = 0;
+    const int shown = shown_;
+    const QRgb before = onScreen(40, 50);
+    view_.Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return shown_ == shown + 1; }));
+    now = 1000;  // a frame half way
+    ASSERT_TRUE(PumpUntil([&] { return onScreen(40, 50) != before && captionPixels() == 0; }));
+    EXPECT_TRUE(view_.InTransition());
+    now = 2000;
+    ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition() && captionPixels() > 10; }));
+    EXPECT_EQ(onScreen(105, 50), colour);
+  }
 }
 
 TEST_F(PageViewTest, ALaterPageReplacesOneStillLoading) {
