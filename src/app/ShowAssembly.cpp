@@ -58,8 +58,9 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   pace_.OnPause([this](bool paused) { wb_->PauseClip(paused); });
   // Queued: going on to the next slide puts a page on the view that tells.
   QObject::connect(
-      wb_, &PageView::Undrawable, &here_, [this](const QString& message) { sequencer_.SlideUndrawable(message); },
-      Qt::QueuedConnection);
+      wb_, &PageView::Undrawable, &here_,
+      [this](const QString& message, bool clip) { sequencer_.SlideUndrawable(message, clip); }, Qt::QueuedConnection);
+  sequencer_.SetUnattended([this] { return choices_.Options().unattended; });
   // The music gives way to a clip that sounds, and goes on where it was.
   QObject::connect(wb_, &PageView::ClipSound, &here_,
                    [this](bool sounding) { Guarded([this, sounding] { music_.Hush(sounding); }); });

@@ -43,6 +43,7 @@ Sequencer::Sequencer(ShowState& state, ShowPace& pace, PictureList& fl, PageWrit
 void Sequencer::StartShow(const std::string& first) {
   first_ = first;
   state_.CurrentIndex = -1;
+  passedOver_ = 0;
   {
     const Marked busy(pageBusy_);
     writer_.WritePage({}, true);
@@ -60,6 +61,7 @@ void Sequencer::StartShow(const std::string& first) {
 }
 
 void Sequencer::Timer1Timer() {
+  LeaveSlide();
   pace_.Hold();
   bool landed = true;
   Produce([this, &landed] {
@@ -92,6 +94,7 @@ void Sequencer::ShowLast() {
 
 void Sequencer::Step(const std::function<int(int position, int count)>& newIndex, bool forward) {
   if (pageBusy_ || waiting_ || fl_.Count() == 0) return;
+  LeaveSlide();
   pace_.Hold();
   bool landed = true;
   Produce([&] {
@@ -162,26 +165,39 @@ void Sequencer::Refit() {
   PrefetchNext();
 }
 
-void Sequencer::SlideUndrawable(const QString& message) {
+void Sequencer::SlideUndrawable(const QString& message, bool clip) {
   if (ended_) return;
+  if (!clip && !(unattended_ && unattended_())) return;
   // A page under way replaces the slide anyway.
   if (pageBusy_ || waiting_) {
     Report(message);
     return;
   }
+  undrawn_ = state_.CurrentIndex;
   const PaceState state = pace_.State();
   // No tick while the message is on screen.
   pace_.Hold();
   Report(message);
   if (ended_) return;  // a quit from the message's box
-  if (state == PaceState::Running || state == PaceState::WaitingForContent) {
+  const bool goOn = state == PaceState::Running || state == PaceState::WaitingForContent;
+  if (!(goOn || state == PaceState::Manual) || passedOver_ >= fl_.Count()) {
+    ResumeTimer();
+    return;
+  }
+  const int passedOver = passedOver_ + 1;
+  if (goOn) {
     Timer1Timer();
-  } else if (state == PaceState::Manual) {
+  } else {
     ShowNext();
     if (!waiting_) ResumeTimer();
-  } else {
-    ResumeTimer();
   }
+  passedOver_ = passedOver;
+}
+
+// A tick or a step away from a slide that was drawn ends a run of slides
+// passed over.
+void Sequencer::LeaveSlide() {
+  if (state_.CurrentIndex != undrawn_) passedOver_ = 0;
 }
 
 void Sequencer::CheckEnd() {

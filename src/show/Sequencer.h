@@ -102,10 +102,17 @@ class Sequencer {
   // message; the countdown to the next tick goes on.
   void Refit();
 
-  // The view could not draw the slide on screen (a clip it cannot play):
-  // the message goes the way of every failure, and the show goes on to the
-  // next slide at once, not a delay later. Paused, the slide stays.
-  void SlideUndrawable(const QString& message);
+  // The view could not draw the slide on screen: a clip it cannot play, or
+  // a picture of which not a pixel decoded. The message goes the way of
+  // every failure, and the show goes on to the next slide at once, not a
+  // delay later; paused, the slide stays. A picture is passed over so only
+  // in an unattended show: watched, its page stays black for its delay, as
+  // one decoded in part shows what it has. Once every slide of FL has been
+  // passed over in a row, the show keeps its pace instead of spinning.
+  void SlideUndrawable(const QString& message, bool clip);
+  // Whether nobody is there to see the show (asked at each undrawable
+  // picture); none: somebody is.
+  void SetUnattended(std::function<bool()> unattended) { unattended_ = std::move(unattended); }
 
   // For the quit commands, after they have switched the timer off: with no
   // page in production the show ends, the page view is stopped and the show
@@ -128,6 +135,7 @@ class Sequencer {
     std::optional<PictureProbe::Ticket> asked;
   };
   void Step(const std::function<int(int position, int count)>& newIndex, bool forward);
+  void LeaveSlide();
   bool Land(Landing landing, PictureProbe::Clock::duration wait);
   void ShowSlide(bool withTransition, const ProbedPicture& probed);
   std::string PathAt(int position);
@@ -156,7 +164,10 @@ class Sequencer {
   std::optional<PictureProbe::Ticket> prefetchAsked_;  // its look, until it has come
   std::optional<Landing> waiting_;                     // a step waiting for its picture
   PictureProbe probe_;                                 // last: its answers may come as soon as it is made
-  bool reporting_ = false;                             // a failure's message is on screen
+  std::function<bool()> unattended_;
+  int undrawn_ = -1;        // the position of the slide found undrawable last
+  int passedOver_ = 0;      // undrawable slides passed over in a row
+  bool reporting_ = false;  // a failure's message is on screen
   bool pageBusy_ = false;
   bool ended_ = false;
 };

@@ -145,13 +145,15 @@ void PageView::Present(const SlidePage& page, const std::optional<DecodeKey>& ke
   Resume();
   if (repaint) update();
   emit PageShown();
-  // A picture draws what it can, as a browser does, even nothing; a clip
-  // that gives no frame at all is said.
-  if (page.clip && !shown_.hasPicture) {
+  // A picture draws what it can, as a browser does, even nothing; one that
+  // gave not a single pixel, or a clip that gives no frame, is said.
+  if (!shown_.hasPicture && (page.clip || (page.hasPicture && picture != nullptr))) {
     const QString problem = key ? cache_.Problem(*key) : QString();
-    emit Undrawable(problem.isEmpty() ? QStringLiteral("Impossible de lire la vidéo %1")
-                                            .arg(QFileInfo(QString::fromLocal8Bit(page.source)).fileName())
-                                      : problem);
+    const QString name = QFileInfo(QString::fromLocal8Bit(page.source)).fileName();
+    emit Undrawable(!problem.isEmpty() ? problem
+                    : page.clip        ? QStringLiteral("Impossible de lire la vidéo %1").arg(name)
+                                       : QStringLiteral("Impossible de lire l'image %1").arg(name),
+                    page.clip);
   }
   // Whoever waits for the end of a page that comes back played out waits
   // no more.

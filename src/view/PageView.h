@@ -102,9 +102,11 @@ class PageView : public QWidget, public SlideView {
   // MovingContent::ContentEnded: a still picture never sends it); sent
   // again right after PageShown when its page comes back.
   void ContentEnded();
-  // The page's picture or clip gave nothing at all to draw; `message` says
-  // which and why, in French.
-  void Undrawable(const QString& message);
+  // The page's picture or clip gave nothing at all to draw (a picture
+  // decoded in part draws what it has, and says nothing); `message` says
+  // which and why, in French. Whether the show passes over it is the show's
+  // to say.
+  void Undrawable(const QString& message, bool clip);
   // A clip with sound began (true) or stopped (false) playing.
   void ClipSound(bool sounding);
 

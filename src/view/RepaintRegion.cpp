@@ -97,25 +97,29 @@ int MostRepaintRects(const QString& platformName) {
 }
 
 void PaintEachArea(QPainter& painter, const QRegion& region, const std::function<void(const QRect& area)>& paint) {
+  // What the caller paints next (the caption) is not cut to the last area.
+  painter.save();
   if (region.rectCount() <= kRectByRectPaint) {
     for (const QRect& area : region) {
       painter.setClipRect(area);
       paint(area);
     }
-    return;
-  }
-  // Too many to clip one by one: through the region's clip, a band of rows
-  // at a time, so that each call blends too few spans for the thread pool.
-  painter.setClipRegion(region);
-  QRect band;
-  for (const QRect& r : region) {
-    if (!band.isNull() && r.top() != band.top()) {
-      paint(band);
-      band = QRect();
+  } else {
+    // Too many to clip one by one: through the region's clip, a band of
+    // rows at a time, so that each call blends too few spans for the
+    // thread pool.
+    painter.setClipRegion(region);
+    QRect band;
+    for (const QRect& r : region) {
+      if (!band.isNull() && r.top() != band.top()) {
+        paint(band);
+        band = QRect();
+      }
+      band = band.united(r);
     }
-    band = band.united(r);
+    if (!band.isNull()) paint(band);
   }
-  if (!band.isNull()) paint(band);
+  painter.restore();
 }
 
 }  // namespace kalivue

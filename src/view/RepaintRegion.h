@@ -32,7 +32,8 @@ int MostRepaintRects(const QString& platformName);
 // rectangles span by span and hands the spans of each call to its thread
 // pool, waking every pooled thread for a few rows; a clip of one rectangle
 // is a plain copy. So a region of a few rectangles is painted one rectangle
-// at a time, and a scattered one (a dissolve) a band of rows at a time.
+// at a time, and a scattered one (a dissolve) a band of rows at a time. The
+// painter's clip is as it was afterwards.
 void PaintEachArea(QPainter& painter, const QRegion& region, const std::function<void(const QRect& area)>& paint);
 
 }  // namespace kalivue

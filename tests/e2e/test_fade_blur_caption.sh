@@ -3,8 +3,17 @@
 # Chosen on the command line: the cross-fade passes through a blend of the
 # two pictures, a portrait stands on its own blurred and darkened copy, and
 # the caption (the day the photo was taken, in the desktop's language) comes
-# in the bottom-left corner once the fade has ended.
+# in the bottom-left corner once the fade has ended; it does on the first
+# slide of a show too, and on that of a folder chosen in the menu.
 source "$(dirname "$0")/lib.sh"
+
+# caption_shown: light text on a dark band in the bottom-left corner now.
+caption_shown() {
+  local light
+  import -display "$DISPLAY" -window root -crop 300x60+0+708 +repage "$work/corner.png"
+  light=$(convert "$work/corner.png" -threshold 60% -format '%[fx:int(mean*w*h)]' info:)
+  ((light > 20))
+}
 
 pictures=$work/pictures
 mkdir "$pictures"
@@ -41,9 +50,30 @@ near "$(pixel "$file" 512 384)" 0,0,255 || fail "b.jpg is not on screen"
 side=$(pixel "$file" 100 300)
 IFS=, read -r r g b <<<"$side"
 ((b > 60 && b < 180 && r < 30 && g < 30)) || fail "beside the portrait: $side, not its blue darkened"
-# The caption: light text on a dark band in the bottom-left corner.
-light=$(convert "$file" -crop 300x60+0+708 -threshold 60% -format '%[fx:int(mean*w*h)]' info:)
-((light > 20)) || fail "no caption in the bottom-left corner ($light light pixels)"
+caption_shown || fail "no caption in the bottom-left corner"
+
+key Escape
+wait_end 10
+
+# The first slide, after the start and after "&Autre diaporama". The wipe
+# from the left ends on a strip on the right, painted with the caption.
+first=$work/first
+second=$work/second
+mkdir "$first" "$second"
+convert -size 384x768 xc:'#00ff00' "$first/c.jpg"
+convert -size 384x768 xc:'#ffff00' "$second/z.jpg"
+touch -d '2023-07-14 12:00' "$first/c.jpg" "$second/z.jpg"
+slow_show
+LANG=fr_FR.UTF-8 LC_ALL= start_kalivue "$first" --transition 6 --caption
+wait_for 10 page_shows c.jpg || fail "c.jpg did not come first"
+wait_for 10 caption_shown || fail "no caption on the first slide of the show"
+open_picker
+xdotool type --delay 5 "$second"
+key Return
+# The black page of the new start takes the old caption away.
+wait_for 10 page_shows z.jpg || fail "the show did not restart in the chosen folder"
+wait_for 10 caption_shown || fail "no caption on the first slide after choosing another folder"
+shot other-folder >/dev/null
 
 key Escape
 wait_end 10

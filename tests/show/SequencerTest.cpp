@@ -833,7 +833,7 @@ TEST_F(SequencerTest, AnUndrawableSlideIsReportedAndTheShowGoesOnAtOnce) {
   const QString message = QStringLiteral("Impossible de lire la vidéo b.mp4");
   // Nothing ticks while the message is on screen.
   duringMessage_ = [&] { clock_.Advance(60000); };
-  sequencer_.SlideUndrawable(message);
+  sequencer_.SlideUndrawable(message, true);
   duringMessage_ = nullptr;
   EXPECT_EQ(messages_, std::vector<QString>{ErrorBoxText(message)});
   EXPECT_EQ(Shown(), (std::vector<std::string>{"", "a.bmp", "b.mp4", "c.bmp"}));
@@ -846,16 +846,65 @@ TEST_F(SequencerTest, AnUndrawableSlideIsReportedAndTheShowGoesOnAtOnce) {
   EXPECT_EQ(Shown().back(), "d.bmp");
 
   EXPECT_TRUE(pace_.TogglePause());
-  sequencer_.SlideUndrawable(message);
+  sequencer_.SlideUndrawable(message, true);
   EXPECT_EQ(Shown().back(), "d.bmp");
   EXPECT_EQ(messages_.size(), 2u);
   EXPECT_FALSE(pace_.TogglePause());
 
   pace_.EnterManualMode();
-  sequencer_.SlideUndrawable(message);
+  sequencer_.SlideUndrawable(message, true);
   EXPECT_EQ(Shown().back(), "a.bmp");
   EXPECT_FALSE(Last().page.transition);
   EXPECT_EQ(messages_.size(), 3u);
+}
+
+// A picture of which not a pixel decoded stays on screen, black and silent,
+// in a watched show; unattended, it is reported and passed over at once. A
+// folder of nothing drawable goes round so once, then at the show's pace.
+TEST_F(SequencerTest, AnUndrawablePictureIsPassedOverOnlyWhenUnattended) {
+  AddPictures({"a.bmp", "b.bmp", "c.bmp"});
+  bool unattended = false;
+  sequencer_.SetUnattended([&] { return unattended; });
+  sequencer_.StartShow();
+  clock_.Advance(100 + 7000);
+  ASSERT_EQ(Shown().back(), "b.bmp");
+  const QString message = QStringLiteral("Impossible de lire l'image b.bmp");
+  sequencer_.SlideUndrawable(message, false);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  clock_.Advance(6999);
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  clock_.Advance(1);
+  ASSERT_EQ(Shown().back(), "c.bmp");
+
+  unattended = true;
+  clock_.Advance(7000);
+  ASSERT_EQ(Shown().back(), "a.bmp");
+  sequencer_.SlideUndrawable(QStringLiteral("Impossible de lire l'image a.bmp"), false);
+  EXPECT_EQ(messages_, std::vector<QString>{ErrorBoxText(QStringLiteral("Impossible de lire l'image a.bmp"))});
+  EXPECT_EQ(Shown().back(), "b.bmp");
+  EXPECT_EQ(Last().at, 21100);
+  EXPECT_TRUE(Last().page.transition);
+
+  // None drawable: each is passed over once, then the show keeps its pace.
+  for (const char* next : {"c.bmp", "a.bmp"}) {
+    sequencer_.SlideUndrawable(message, false);
+    ASSERT_EQ(Shown().back(), next);
+  }
+  for (int tick = 0; tick < 3; ++tick) {
+    sequencer_.SlideUndrawable(message, false);
+    const std::size_t shown = Shown().size();
+    clock_.Advance(6999);
+    EXPECT_EQ(Shown().size(), shown);
+    clock_.Advance(1);
+    EXPECT_EQ(Shown().size(), shown + 1);
+  }
+  // One drawn ends the run: the next undrawable one is passed over again.
+  clock_.Advance(7000);
+  const std::size_t shown = Shown().size();
+  sequencer_.SlideUndrawable(message, false);
+  EXPECT_EQ(Shown().size(), shown + 1);
+  EXPECT_EQ(Last().at, clock_.Now());
 }
 
 // What plays on screen hears each pause begin and end, however it ends: a

@@ -41,8 +41,10 @@ class PageViewClipTest : public ::testing::Test {
     QObject::connect(view_.get(), &PageView::ContentEnded, [this] { events_.push_back("ended"); });
     QObject::connect(view_.get(), &PageView::ClipSound,
                      [this](bool on) { events_.push_back(on ? "sound on" : "sound off"); });
-    QObject::connect(view_.get(), &PageView::Undrawable,
-                     [this](const QString& message) { problems_.push_back(message); });
+    QObject::connect(view_.get(), &PageView::Undrawable, [this](const QString& message, bool clip) {
+      problems_.push_back(message);
+      clip_ = clip;
+    });
   }
   void TearDown() override {
     // The view goes at once; its clips' players are freed soon after.
@@ -71,6 +73,7 @@ class PageViewClipTest : public ::testing::Test {
   std::unique_ptr<PageView> view_;
   std::vector<std::string> events_;
   std::vector<QString> problems_;
+  bool clip_ = false;  // as Undrawable said last
 };
 
 TEST_F(PageViewClipTest, ClipComesInWithItsTransitionPlaysOnlyAfterItThenEnds) {
@@ -132,18 +135,21 @@ TEST_F(PageViewClipTest, PosterShowsBeforeAndAfterItsClip) {
   EXPECT_FALSE(Saw("sound on"));
 }
 
-TEST_F(PageViewClipTest, AClipThatGivesNothingToDrawSaysSoAPictureDoesNot) {
-  // A picture draws what it can, even nothing, without a word.
+TEST_F(PageViewClipTest, WhatGivesNothingToDrawSaysSoAndWhetherItIsAClip) {
+  // The show passes over a picture only when unattended: the view says
+  // which it is.
   const std::string broken = clips_.Path("broken.jpg");
   WriteFile(broken, "not a picture at all");
   view_->Navigate(Page("broken.htm", broken));
-  ASSERT_TRUE(PumpUntil([&] { return !view_->IsLoading(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !problems_.empty(); }));
+  EXPECT_FALSE(clip_);
 
   const std::string page = ClipPage("cut.htm", clips_.Cut());
   view_->Navigate(page);
-  ASSERT_TRUE(PumpUntil([&] { return !problems_.empty(); }));
-  ASSERT_EQ(problems_.size(), 1u);
-  EXPECT_EQ(problems_.back(), "Impossible de lire la vidéo cut.mp4");
+  ASSERT_TRUE(PumpUntil([&] { return problems_.size() == 2; }));
+  EXPECT_EQ(problems_,
+            (std::vector<QString>{"Impossible de lire l'image broken.jpg", "Impossible de lire la vidéo cut.mp4"}));
+  EXPECT_TRUE(clip_);
   EXPECT_EQ(ShownHue(), Hue::Black);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EventLoop.h"
@@ -328,23 +330,81 @@ TEST_F(PageViewTest, BlurFillShowsThePictureDarkenedAroundIt) {
 TEST_F(PageViewTest, TheCaptionShowsOnceTheTransitionHasEnded) {
   qint64 now = 0;
   view_.Transitions().SetClock([&now] { return now; });
-  const auto captionPixels = [this] {
-    const QImage screen = Screen();
+  // What the window holds, not a grab, which paints the whole view anew.
+  const auto onScreen = [this](int x, int y) {
+    const auto* image = dynamic_cast<const QImage*>(view_.backingStore()->paintDevice());
+    return image != nullptr ? image->pixel(x, y) | 0xff000000 : 0;
+  };
+  const auto captionPixels = [&] {
     int light = 0;
     for (int y = 100; y < 150; ++y)
-      for (int x = 0; x < 100; ++x) light += qGray(screen.pixel(x, y)) > 128;
+      for (int x = 0; x < 100; ++x) light += qGray(onScreen(x, y)) > 128;
     return light;
   };
+  // The fade ends on the whole view; the wipe from the left leaves a strip on
+  // the right to paint with the caption, as a first slide's late frames do.
+  const std::string wipe = "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=6)\">\r\n";
   const std::string page = Path("a.htm");
-  WriteFile(page, PageText(Picture("a.bmp", kBlack, kBlack), kBlendLine, "14 juillet 2023"));
-  view_.Navigate(page);
+  for (const auto& [line, colour] : {std::pair{kBlendLine, kBlue}, std::pair{wipe, kRed}}) {
+    SCOPED_TRACE(line);
+    WriteFile(page,
+              PageText(Picture(colour == kRed ? "red.bmp" : "blue.bmp", colour, colour), line, "14 juillet 2023"));
+    now = 0;
+    const int shown = shown_;
+    const QRgb before = onScreen(40, 50);
+    view_.Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return shown_ == shown + 1; }));
+    now = 1000;  // a frame half way
+    ASSERT_TRUE(PumpUntil([&] { return onScreen(40, 50) != before && captionPixels() == 0; }));
+    EXPECT_TRUE(view_.InTransition());
+    now = 2000;
+    ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition() && captionPixels() > 10; }));
+    EXPECT_EQ(onScreen(105, 50), colour);
+  }
+}
+
+// A 200 x 150 PNG, red over noise that does not compress, in several IDAT
+// chunks; `damage` makes the first chunk's data garbage (no row decodes) or
+// cuts the file half way (the top rows decode).
+enum class PngDamage { kGarbage, kCutHalfWay };
+std::string DamagedPng(PngDamage damage) {
+  QImage image(200, 150, QImage::Format_RGB32);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      noise = noise * 1103515245u + 12345u;
+      image.setPixel(x, y, qRgb(255, static_cast<int>(noise >> 24), static_cast<int>((noise >> 16) & 0xff)));
+    }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "PNG"));
+  if (damage == PngDamage::kCutHalfWay) return png.left(png.size() / 2).toStdString();
+  const qsizetype idat = png.indexOf("IDAT");
+  EXPECT_GT(idat, 0);
+  const auto* at = reinterpret_cast<const unsigned char*>(png.constData() + idat - 4);
+  const qsizetype length = (at[0] << 24) | (at[1] << 16) | (at[2] << 8) | at[3];
+  png.replace(idat + 4, length, QByteArray(length, '\xff'));
+  return png.toStdString();
+}
+
+TEST_F(PageViewTest, APictureOfWhichNoPixelDecodesSaysSoOneDecodedInPartDoesNot) {
+  std::vector<std::pair<QString, bool>> said;
+  QObject::connect(&view_, &PageView::Undrawable,
+                   [&](const QString& message, bool clip) { said.emplace_back(message, clip); });
+  const std::string garbage = Path("garbage.png");
+  WriteFile(garbage, DamagedPng(PngDamage::kGarbage));
+  view_.Navigate(Page("a.htm", garbage));
   ASSERT_TRUE(PumpUntil([&] { return shown_ == 1; }));
-  now = 1000;
-  ASSERT_TRUE(PumpUntil([&] { return view_.InTransition(); }));
-  EXPECT_EQ(captionPixels(), 0);
-  now = 2000;
-  ASSERT_TRUE(PumpUntil([&] { return !view_.InTransition(); }));
-  EXPECT_GT(captionPixels(), 10);
+  EXPECT_EQ(said, (std::vector<std::pair<QString, bool>>{{"Impossible de lire l'image garbage.png", false}}));
+  EXPECT_EQ(Screen().pixel(70, 50), kBlack);
+
+  const std::string cut = Path("cut.png");
+  WriteFile(cut, DamagedPng(PngDamage::kCutHalfWay));
+  view_.Navigate(Page("b.htm", cut));
+  ASSERT_TRUE(PumpUntil([&] { return shown_ == 2; }));
+  EXPECT_EQ(said.size(), 1u);
+  EXPECT_GT(qRed(Screen().pixel(70, 22)), 200);  // its top rows
 }
 
 TEST_F(PageViewTest, ALaterPageReplacesOneStillLoading) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QRegion>
 
 #include "view/RepaintRegion.h"
@@ -63,6 +65,21 @@ TEST(RepaintRegion, FewRectanglesGoAsTheyAreAndManyAreJoined) {
   // Never more than asked, however scattered.
   for (int most : {1, 16, 128})
     for (double ratio : {1.0, 1.5}) EXPECT_LE(RepaintRegion(Scatter(2000), ratio, most).rectCount(), most);
+}
+
+TEST(RepaintRegion, PaintingEachAreaLeavesThePaintersClipAsItWas) {
+  QImage frame(1920, 1080, QImage::Format_RGB32);
+  QPainter painter(&frame);
+  // A few rectangles go one by one, many through the region's clip.
+  for (const QRegion& region : {Exact({QRect(0, 0, 10, 10), QRect(100, 500, 10, 10)}), Exact(Scatter(2000))}) {
+    int painted = 0;
+    PaintEachArea(painter, region, [&](const QRect&) { ++painted; });
+    EXPECT_GT(painted, 0);
+    EXPECT_FALSE(painter.hasClipping());
+  }
+  painter.setClipRect(QRect(0, 0, 50, 50));
+  PaintEachArea(painter, Exact({QRect(0, 0, 10, 10), QRect(100, 500, 10, 10)}), [](const QRect&) {});
+  EXPECT_EQ(painter.clipBoundingRect().toRect(), QRect(0, 0, 50, 50));
 }
 
 }  // namespace
