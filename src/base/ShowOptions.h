@@ -40,6 +40,7 @@ struct ShowOptions {
   int clipLength = 120;  // seconds a clip plays at most; 0: no cap
   bool clipSound = false;
   LivePhotos livePhotos = LivePhotos::Still;
+  std::string awake;  // the hours the frame is awake, as written; empty: always
   bool operator==(const ShowOptions&) const = default;
 };
 

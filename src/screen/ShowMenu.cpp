@@ -39,6 +39,8 @@ ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGrou
   addSeparator();
   for (const ShowChoice& choice : ShowChoices())
     if (!choice.seed) AddChoice(choice);
+  addSeparator();
+  Veille = addAction(Caption(Choice(ChoiceKey::awake).caption));
   ShowOptionMarks(ShowOptions{});
   marks_[static_cast<int>(kDefaultDelayItem)] = true;
   ShowMarks();
@@ -60,6 +62,7 @@ QAction* ShowMenu::CheckItem(const QString& caption) {
 }
 
 void ShowMenu::AddChoice(const ShowChoice& choice) {
+  if (choice.menu == MenuKind::None) return;
   const std::size_t index = Index(choice.key);
   const QString caption = Caption(choice.caption);
   if (choice.menu == MenuKind::Check) {

@@ -23,9 +23,11 @@
 
 namespace kalivue {
 
+class FrameSleep;
 class MprisAdapter;
 class PageView;
 class PauseMark;
+class SleepCover;
 class Tcommandes;
 class TFap;
 
@@ -57,6 +59,7 @@ struct ShowParts {
   Music& music;
   MusicFinder& musicFinder;
   MprisAdapter& mpris;
+  FrameSleep& sleep;
   ShowMenu* pop;
   PageView* wb;
 };
@@ -104,6 +107,10 @@ class TDepart final : public QWidget {
   // going on again.
   void TogglePause();
   void SetPaused(bool paused);
+  // The frame fell asleep or woke: the picture under black, the
+  // screensaver let be, the remote told.
+  void ShowAsleep(bool asleep);
+  void VeilleClick();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -129,6 +136,7 @@ class TDepart final : public QWidget {
   void Dispatch(QAction* picked);
   void SetDelay(RadioItem item);
   void PointerMoved();
+  void HoldAwake();
   void PutOnScreen(const ScreenInfo& screen);
   void FollowScreen(const ScreenInfo& screen);
   void PlacePieces();
@@ -146,7 +154,9 @@ class TDepart final : public QWidget {
   QWidget* cache_;
   PageView* wb_;
   PauseMark* pauseMark_;
+  SleepCover* cover_;
   MprisAdapter* const mpris_;
+  FrameSleep& sleep_;
   Music& music_;
   Sequencer* const sequencer_;
   ShuffledShow& shuffle_;
@@ -159,6 +169,8 @@ class TDepart final : public QWidget {
   QPoint lastPointer_{-1, -1};
   bool closed_ = false;
   bool showQueued_ = false;
+  bool begun_ = false;
+  bool asleep_ = false;
 };
 
 }  // namespace kalivue

@@ -133,6 +133,8 @@ TEST_F(CommandLineTest, MistakesGiveOneLine) {
       {{"--clip-length", "86401"}, "clip length '86401'"},
       {{"--clip-length", "2min"}, "clip length '2min'"},
       {{"--live-photos", "yes"}, "unknown live photo mode 'yes'"},
+      {{"--awake", "mon-fry 07:00-23:00"}, "awake schedule 'mon-fry 07:00-23:00': unknown day 'fry'"},
+      {{"--awake", ""}, "awake schedule '': it is empty"},
       {{"--screen", ""}, "the screen name is empty"},
       {{"--screen"}, "Missing value after '--screen'"},
   };
@@ -181,6 +183,7 @@ TEST_F(CommandLineTest, ShowOptionsWinOverTheRememberedOnesForTheRun) {
   EXPECT_TRUE(clips.clipSound);
   EXPECT_EQ(clips.livePhotos, LivePhotos::Motion);
   EXPECT_EQ(WithCommandLine(clips, Parse({"--live-photos", "still"})).livePhotos, LivePhotos::Still);
+  EXPECT_EQ(WithCommandLine(remembered, Parse({"--awake", " sat,sun 08:00-23:59 "})).awake, "sat,sun 08:00-23:59");
 }
 
 TEST_F(CommandLineTest, AFolderThatCannotBeReadIsAMistake) {
