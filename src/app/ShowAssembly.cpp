@@ -42,7 +42,7 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
                  ShowScreen{[this] { depart_->PlaceView(); }, [this] { depart_->EndShow(); }, backHere_.Sender()}),
       shuffle_(sequencer_, fl_, state_, std::move(start.stateFolder)),
       mpris_(RemoteCommands()),
-      sleep_(AwakeClock(), MakeDisplayPower()) {
+      sleep_(AwakeClock(), MakeDisplayPower) {
   music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
   music_.SetBmusEnabler([this](bool enabled) {
     bmusEnabled_ = enabled;

@@ -12,15 +12,15 @@ constexpr qint64 kShortestLookMs = 250;
 
 }  // namespace
 
-FrameSleep::FrameSleep(AwakeClock clock, std::unique_ptr<DisplayPower> power, Clock now, QObject* parent)
-    : QObject(parent), clock_(std::move(clock)), power_(std::move(power)), now_(std::move(now)) {
+FrameSleep::FrameSleep(AwakeClock clock, PowerMaker makePower, Clock now, QObject* parent)
+    : QObject(parent), clock_(std::move(clock)), makePower_(std::move(makePower)), now_(std::move(now)) {
   // Asleep, the process wakes for these looks alone: a second early or late
   // matters less than waking the machine for nothing.
   look_.setSingleShot(true);
   look_.setTimerType(Qt::VeryCoarseTimer);
   connect(&look_, &QTimer::timeout, this, &FrameSleep::Look);
   dark_.setSingleShot(true);
-  connect(&dark_, &QTimer::timeout, this, [this] { power_->SetDisplayOn(false); });
+  connect(&dark_, &QTimer::timeout, this, [this] { SetDisplayOn(false); });
 }
 
 void FrameSleep::SetDarkDelays(int afterMs, int afterGestureMs) {
@@ -77,13 +77,18 @@ void FrameSleep::Gesture(const std::function<void(const QDateTime&)>& gesture) {
   Look();
 }
 
+void FrameSleep::SetDisplayOn(bool on) {
+  if (!power_ && makePower_) power_ = makePower_();
+  if (power_) power_->SetDisplayOn(on);
+}
+
 void FrameSleep::Become(bool asleep, bool byGesture) {
   asleep_ = asleep;
   if (asleep) {
     dark_.start(byGesture ? darkAfterGestureMs_ : darkAfterMs_);
   } else {
     dark_.stop();
-    power_->SetDisplayOn(true);
+    SetDisplayOn(true);
   }
   emit Changed(asleep);
 }

@@ -37,8 +37,12 @@ class FrameSleep final : public QObject {
   static constexpr int kDarkAfterMs = 2000;
   static constexpr int kDarkAfterGestureMs = 6000;
 
+  using PowerMaker = std::function<std::unique_ptr<DisplayPower>()>;
+
+  // The display's power is made when first asked for: a frame that never
+  // sleeps opens no connection for it.
   explicit FrameSleep(
-      AwakeClock clock, std::unique_ptr<DisplayPower> power, Clock now = [] { return QDateTime::currentDateTime(); },
+      AwakeClock clock, PowerMaker makePower, Clock now = [] { return QDateTime::currentDateTime(); },
       QObject* parent = nullptr);
 
   // The schedule in force from now on (nothing: always awake but for the
@@ -55,7 +59,6 @@ class FrameSleep final : public QObject {
   // Looks at the clock now, and from then on at the clock's looks.
   void Look();
 
-  const DisplayPower& Power() const { return *power_; }
   // For tests: when the next look is due (invalid: none), and the delays
   // before the display goes dark.
   QDateTime NextLook() const { return nextLook_; }
@@ -70,8 +73,10 @@ class FrameSleep final : public QObject {
  private:
   void Become(bool asleep, bool byGesture);
   void Gesture(const std::function<void(const QDateTime&)>& gesture);
+  void SetDisplayOn(bool on);
 
   AwakeClock clock_;
+  PowerMaker makePower_;
   std::unique_ptr<DisplayPower> power_;
   Clock now_;
   QTimer look_;

@@ -24,8 +24,9 @@ class FrameSleepTest : public ::testing::Test {
  protected:
   explicit FrameSleepTest(const char* schedule = "07:00-23:00")
       : asked_(std::make_shared<std::vector<bool>>()),
-        sleep_(AwakeClock(AwakeSchedule::Parse(schedule)), std::make_unique<testing::FakeDisplayPower>(asked_),
-               [this] { return now_; }) {
+        sleep_(
+            AwakeClock(AwakeSchedule::Parse(schedule)),
+            [this] { return std::make_unique<testing::FakeDisplayPower>(asked_); }, [this] { return now_; }) {
     sleep_.SetDarkDelays(0, 0);
     QObject::connect(&sleep_, &FrameSleep::Changed, [this](bool asleep) { changed_.push_back(asleep); });
     QObject::connect(&sleep_, &FrameSleep::Notice, [this](const QString& text) { notices_.push_back(text); });
@@ -124,7 +125,8 @@ class FrameSleepWithoutScheduleTest : public ::testing::Test {};
 TEST_F(FrameSleepWithoutScheduleTest, OnlyAGestureChangesIt) {
   auto asked = std::make_shared<std::vector<bool>>();
   QDateTime now = Paris(18, 3, 0);
-  FrameSleep sleep(AwakeClock(), std::make_unique<testing::FakeDisplayPower>(asked), [&now] { return now; });
+  FrameSleep sleep(
+      AwakeClock(), [asked] { return std::make_unique<testing::FakeDisplayPower>(asked); }, [&now] { return now; });
   sleep.Look();
   EXPECT_FALSE(sleep.Asleep());
   EXPECT_FALSE(sleep.NextLook().isValid());
