@@ -84,6 +84,7 @@ namespace {
 // Without the application object, which needs a display, Qt's parser knows
 // neither the program's name nor Qt's options: both are filled in here.
 QString BadValue(const ShowChoice& choice, const QString& value) {
+  if (choice.explain) return QString::fromStdString(choice.explain(value.toStdString()));
   const QString message = QString::fromUtf8(choice.badValue);
   return message.contains(QLatin1String("%1")) ? message.arg(value) : message;
 }

@@ -2,6 +2,7 @@
 #include "app/SettingsFile.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,9 @@ const QString kGroup = QStringLiteral("show");
 // file may have spaces around a word or a number, and a flag in capitals;
 // a name is taken as it stands.
 QString ValueText(const ShowChoice& choice, const QVariant& stored) {
-  const QString text = stored.toString();
+  // Qt reads a value with commas written by hand, unquoted, as a list.
+  const QString text =
+      stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(QLatin1Char(',')) : stored.toString();
   if (choice.syntax == ValueSyntax::Name) return text;
   if (choice.syntax == ValueSyntax::Flag) return text.trimmed().toLower();
   return text.trimmed();
@@ -49,6 +52,25 @@ void TakeSeedDelay(QSettings& file, ShowOptions& options) {
   const int interval = file.value(QStringLiteral("delay")).toString().trimmed().toInt(&number);
   for (const Delay& delay : kDelays)
     if (number && interval == DelayInterval(delay.seconds)) options.delay = delay.seconds;
+}
+
+// The line of `key` under [show] as written, for a value Qt would cut at
+// its first ';' (a comment to Qt) when it is not quoted: a schedule by days
+// written by hand. Nothing when the value is quoted or not there.
+std::optional<QString> UnquotedLine(const QString& path, const char* key) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+  bool inGroup = false;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1Char('['))) inGroup = trimmed == QStringLiteral("[%1]").arg(kGroup);
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    if (!inGroup || equals < 0 || trimmed.left(equals).trimmed() != QLatin1String(key)) continue;
+    const QString value = trimmed.mid(equals + 1).trimmed();
+    if (value.startsWith(QLatin1Char('"'))) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -78,8 +100,17 @@ ShowOptions ReadSettings(const QString& path, std::string& warning) {
   for (const ShowChoice& choice : ShowChoices()) {
     const QVariant stored = file.value(QLatin1String(choice.settingsKey));
     if (!stored.isValid()) continue;  // a key left out keeps its default
-    const QString text = ValueText(choice, stored);
+    QString text = ValueText(choice, stored);
+    if (choice.key == ChoiceKey::awake) text = UnquotedLine(path, choice.settingsKey).value_or(text);
     if (choice.parse(text.toStdString(), options)) continue;
+    // A schedule is written by hand at length: a mistake in it costs the
+    // frame its nights, not the other choices.
+    if (choice.key == ChoiceKey::awake) {
+      warning = QStringLiteral("%1: %2; always awake")
+                    .arg(path, QString::fromStdString(choice.explain(text.toStdString())))
+                    .toStdString();
+      continue;
+    }
     const QString shown = choice.syntax == ValueSyntax::Flag ? text : stored.toString();
     warning = QStringLiteral("%1: '%2' is not a value for %3; the defaults are used")
                   .arg(path, shown, QLatin1String(choice.settingsKey))

@@ -41,7 +41,8 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
       sequencer_(state_, pace_, fl_, writer_, *wb_,
                  ShowScreen{[this] { depart_->PlaceView(); }, [this] { depart_->EndShow(); }, backHere_.Sender()}),
       shuffle_(sequencer_, fl_, state_, std::move(start.stateFolder)),
-      mpris_(RemoteCommands()) {
+      mpris_(RemoteCommands()),
+      sleep_(AwakeClock(), MakeDisplayPower) {
   music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
   music_.SetBmusEnabler([this](bool enabled) {
     bmusEnabled_ = enabled;
@@ -71,11 +72,13 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   });
   wb_->SetClipOptions(ParseClipOptions(start.clipOptions));
   sequencer_.SetFirstPicture(start.place.firstPicture);
-  depart_ = std::make_unique<TDepart>(
-      ShowParts{choices_, screen_, state_, fl_, pace_, sequencer_, shuffle_, music_, musicFinder_, mpris_, pop_, wb_},
-      std::move(start.place));
-  PutChoicesIntoEffect();
+  depart_ = std::make_unique<TDepart>(ShowParts{choices_, screen_, state_, fl_, pace_, sequencer_, shuffle_, music_,
+                                                musicFinder_, mpris_, sleep_, pop_, wb_},
+                                      std::move(start.place));
   notice_ = new ShowNotice(depart_.get());
+  QObject::connect(&sleep_, &FrameSleep::Changed, &here_, [this](bool asleep) { Asleep(asleep); });
+  QObject::connect(&sleep_, &FrameSleep::Notice, &here_, [this](const QString& text) { notice_->Tell(text); });
+  PutChoicesIntoEffect();
   depart_->SetFormMaker([this] { MakeForms(); });
 }
 
@@ -98,6 +101,10 @@ void ShowAssembly::PutChoicesIntoEffect() {
   choices_.SetEffect(ChoiceKey::caption, [this](const ShowOptions& options) { ShowCaptions(options.caption); });
   choices_.SetEffect(ChoiceKey::clipLength,
                      [this](const ShowOptions& options) { wb_->SetClipLength(options.clipLength); });
+  // The schedule is looked at at once: a frame started at night sleeps
+  // before its first picture.
+  choices_.SetEffect(ChoiceKey::awake,
+                     [this](const ShowOptions& options) { sleep_.SetSchedule(AwakeSchedule::Parse(options.awake)); });
   // The clip's sound and the Live Photos' mode are read as each page is
   // written (SetClipChoices): the slide on screen keeps what it has.
 }
@@ -114,14 +121,41 @@ void ShowAssembly::ShowCaptions(bool on) {
   });
 }
 
+void ShowAssembly::Asleep(bool asleep) {
+  if (asleep) {
+    Guarded([this] { music_.Rest(true); });
+    depart_->ShowAsleep(true);
+    pace_.Sleep();
+    return;
+  }
+  pace_.Wake();
+  depart_->ShowAsleep(false);
+  // The morning begins with the next picture, not a delay after the night's
+  // last; a pause, a clip playing on or the first picture still to come keep
+  // their own course.
+  if (pace_.Running() && state_.CurrentIndex != -1 && !sequencer_.PageBusy() && !sequencer_.StepWaiting())
+    Guarded([this] { sequencer_.Timer1Timer(); });
+  // Last: a clip that sounds on has taken the music's place by now.
+  Guarded([this] { music_.Rest(false); });
+}
+
 MprisCommands ShowAssembly::RemoteCommands() {
   const auto guarded = [this](void (Sequencer::*step)()) {
     return [this, step] { Guarded([this, step] { (sequencer_.*step)(); }); };
   };
+  // Asleep, the remote's commands that show something wake the frame, and
+  // do only that.
+  const auto orWake = [this](std::function<void()> command) {
+    return [this, command = std::move(command)] {
+      if (sleep_.Asleep()) sleep_.WakeUp();
+      else command();
+    };
+  };
   // The show screen is there by the time a remote's command can come.
-  return MprisCommands{guarded(&Sequencer::ShowNext),        guarded(&Sequencer::ShowPrevious),
-                       [this] { depart_->TogglePause(); },   [this] { depart_->SetPaused(false); },
-                       [this] { depart_->SetPaused(true); }, [this] { depart_->QuitterClick(); }};
+  return MprisCommands{orWake(guarded(&Sequencer::ShowNext)),      orWake(guarded(&Sequencer::ShowPrevious)),
+                       orWake([this] { depart_->TogglePause(); }), orWake([this] { depart_->SetPaused(false); }),
+                       [this] { depart_->SetPaused(true); },       [this] { sleep_.SleepNow(); },
+                       [this] { depart_->QuitterClick(); }};
 }
 
 ShowAssembly::~ShowAssembly() {

@@ -18,6 +18,7 @@
 #include "page/PageWriter.h"
 #include "pictures/PictureHolder.h"
 #include "screen/ChosenScreen.h"
+#include "screen/FrameSleep.h"
 #include "screen/MprisAdapter.h"
 #include "screen/ShowMenu.h"
 #include "screen/ShowNotice.h"
@@ -89,6 +90,7 @@ class ShowAssembly {
   ShowMenu& Pop() { return *pop_; }
   Sequencer& Show() { return sequencer_; }
   ChosenScreen& Screen() { return screen_; }
+  FrameSleep& Sleep() { return sleep_; }
   Tcommandes* Bar() { return commandes_.get(); }
 
  private:
@@ -97,6 +99,7 @@ class ShowAssembly {
   // effect once at the start with the options in force, then at each choice.
   void PutChoicesIntoEffect();
   void ShowCaptions(bool on);
+  void Asleep(bool asleep);
 
   ChoicesInForce choices_;
   std::unique_ptr<TDepart> depart_;  // made last, gone last: it owns the widgets the parts draw on
@@ -117,6 +120,7 @@ class ShowAssembly {
   Sequencer sequencer_;
   ShuffledShow shuffle_;
   MprisAdapter mpris_;
+  FrameSleep sleep_;
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
   std::unique_ptr<Tcommandes> commandes_;
   std::unique_ptr<TFap> fap_;

@@ -2,8 +2,12 @@
 #include "base/ShowChoices.h"
 
 #include <charconv>
+#include <optional>
 #include <system_error>
 
+#include <QString>
+
+#include "base/AwakeSchedule.h"
 #include "base/Reveals.h"
 
 namespace kalivue {
@@ -118,6 +122,29 @@ bool ParseLivePhotosValue(const std::string& text, ShowOptions& options) {
 std::vector<ChoiceValue> LivePhotosValues() {
   return {{LivePhotosText(LivePhotos::Still), {}}, {LivePhotosText(LivePhotos::Motion), {}}};
 }
+
+std::string PrintAwake(const ShowOptions& options) { return options.awake; }
+
+// Empty: always awake, as without a schedule.
+bool ParseAwake(const std::string& text, ShowOptions& options) {
+  if (text.empty()) {
+    options.awake.clear();
+    return true;
+  }
+  const std::optional<AwakeSchedule> schedule = AwakeSchedule::Parse(text);
+  if (!schedule) return false;
+  options.awake = schedule->Text();
+  return true;
+}
+
+std::string ExplainAwake(const std::string& text) {
+  std::string why;
+  AwakeSchedule::Parse(text, &why);
+  return why;
+}
+
+// Known only from the command line and the settings file.
+std::vector<ChoiceValue> NoValues() { return {}; }
 
 constexpr ShowChoice kTable[] = {
     // Its settings key is not the seed's "delay", which held the timer's
@@ -291,6 +318,21 @@ constexpr ShowChoice kTable[] = {
      .print = PrintLivePhotos,
      .parse = ParseLivePhotosValue,
      .values = LivePhotosValues},
+    {.key = ChoiceKey::awake,
+     .name = "awake",
+     .settingsKey = "awake",
+     .option = "awake",
+     .valueSyntax = "SCHEDULE",
+     .help = "The hours the frame is awake, e.g. 07:00-23:00 or \"mon-fri 06:30-08:15,17:00-23:30; sat,sun "
+             "08:00-23:59\"; outside them the screen sleeps.",
+     .badValue = "cannot read the awake schedule '%1'",
+     .explain = ExplainAwake,
+     .menu = MenuKind::None,
+     .caption = "Mettre en &veille",
+     .syntax = ValueSyntax::Word,
+     .print = PrintAwake,
+     .parse = ParseAwake,
+     .values = NoValues},
 };
 
 constexpr bool InKeyOrder() {

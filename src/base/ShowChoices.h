@@ -27,9 +27,10 @@ enum class ChoiceKey {
   caption,
   clipLength,
   clipSound,
-  livePhotos
+  livePhotos,
+  awake
 };
-inline constexpr std::size_t kChoiceCount = 14;
+inline constexpr std::size_t kChoiceCount = 15;
 
 // How a choice's value is spelt.
 enum class ValueSyntax {
@@ -44,6 +45,7 @@ enum class MenuKind {
   Check,  // one item, marked for the second of its two values
   Radio,  // one item for each value, in the menu itself
   Level,  // one item for each value, in a level below the menu
+  None,   // not in the menu: its caption is the menu's entry that goes with it
 };
 
 // A value as the menu names it.
@@ -68,6 +70,9 @@ struct ShowChoice {
   const char* valueSyntax = nullptr;
   const char* help = nullptr;
   const char* badValue = nullptr;
+  // What is wrong with a value it refuses, in one line, when the value's
+  // own reading can say it better than badValue (null: badValue).
+  std::string (*explain)(const std::string& text) = nullptr;
   // An option beside it that lists the possible values and exits (null: none).
   const char* listOption = nullptr;
   const char* listHelp = nullptr;

@@ -34,7 +34,7 @@ void Music::SetUpMusic(const std::vector<std::string>& soundFiles, bool play) {
   if (setBmusEnabled_) setBmusEnabled_(true);
   player_.SetFileName(soundFiles.front());
   player_.Open();
-  if (play && !hushed_) player_.Play();
+  if (play && !Quiet()) player_.Play();
 }
 
 void Music::ToggleMusic() {
@@ -43,17 +43,21 @@ void Music::ToggleMusic() {
   if (ambiancesonore1_) ambiancesonore1_->setChecked(!ambiancesonore1_->isChecked());
   // Resuming goes through Play, which continues from the paused position.
   if (musicOn_) {
-    if (!hushed_) player_.Play();
+    if (!Quiet()) player_.Play();
   } else {
     player_.Pause();
   }
 }
 
-void Music::Hush(bool hushed) {
-  if (hushed == hushed_) return;
-  hushed_ = hushed;
-  if (!musicAvailable_ || !musicOn_ || !player_.IsOpen()) return;
-  if (hushed) player_.Pause();
+void Music::Hush(bool hushed) { Quieten(hushed_, hushed); }
+
+void Music::Rest(bool asleep) { Quieten(asleep_, asleep); }
+
+void Music::Quieten(bool& reason, bool on) {
+  const bool was = Quiet();
+  reason = on;
+  if (was == Quiet() || !musicAvailable_ || !musicOn_ || !player_.IsOpen()) return;
+  if (on) player_.Pause();
   else player_.Play();
 }
 
@@ -64,7 +68,7 @@ void Music::StopMusic() {
 void Music::MPNotify() {
   if (musicOn_ && musicAvailable_) {
     player_.Rewind();
-    if (!hushed_) player_.Play();
+    if (!Quiet()) player_.Play();
   }
 }
 

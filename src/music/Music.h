@@ -49,6 +49,9 @@ class Music {
   // MusicOn nor the mark changes: a toggle meanwhile takes effect as the
   // clip falls silent.
   void Hush(bool hushed);
+  // The same while the frame sleeps, apart from the clip's: the track goes
+  // on once neither holds it.
+  void Rest(bool asleep);
   // Stops the track at quit; MusicOn keeps its value.
   void StopMusic();
   // The player's notification: the track has played to its end.
@@ -56,13 +59,16 @@ class Music {
 
  private:
   void SetMark(bool checked);
+  bool Quiet() const { return hushed_ || asleep_; }
+  void Quieten(bool& reason, bool on);
 
   bool& musicOn_;
   bool& musicAvailable_;
   MediaPlayer& player_;
   QPointer<QAction> ambiancesonore1_;
   std::function<void(bool)> setBmusEnabled_;
-  bool hushed_ = false;
+  bool hushed_ = false;  // by a clip's sound
+  bool asleep_ = false;
 };
 
 }  // namespace kalivue

@@ -89,8 +89,8 @@ class MprisPlayer final : public QDBusAbstractAdaptor {
   void PlayPause() { Call(adapter_->Commands().playPause); }
   void Play() { Call(adapter_->Commands().play); }
   void Pause() { Call(adapter_->Commands().pause); }
-  // A slideshow has nothing to stop short of quitting: it pauses.
-  void Stop() { Call(adapter_->Commands().pause); }
+  // The frame sleeps until it is woken or its schedule wakes it.
+  void Stop() { Call(adapter_->Commands().stop); }
   void Seek(qlonglong) {}
   void SetPosition(const QDBusObjectPath&, qlonglong) {}
   void OpenUri(const QString&) {}
@@ -133,7 +133,7 @@ MprisAdapter::~MprisAdapter() {
 void MprisAdapter::SetPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
-  Changed(QStringLiteral("PlaybackStatus"), PlaybackStatus());
+  if (!stopped_) Changed(QStringLiteral("PlaybackStatus"), PlaybackStatus());
 }
 
 void MprisAdapter::SetPicture(const std::string& path) {
@@ -143,7 +143,16 @@ void MprisAdapter::SetPicture(const std::string& path) {
   Changed(QStringLiteral("Metadata"), Metadata());
 }
 
-QString MprisAdapter::PlaybackStatus() const { return paused_ ? QStringLiteral("Paused") : QStringLiteral("Playing"); }
+void MprisAdapter::SetStopped(bool stopped) {
+  if (stopped == stopped_) return;
+  stopped_ = stopped;
+  Changed(QStringLiteral("PlaybackStatus"), PlaybackStatus());
+}
+
+QString MprisAdapter::PlaybackStatus() const {
+  if (stopped_) return QStringLiteral("Stopped");
+  return paused_ ? QStringLiteral("Paused") : QStringLiteral("Playing");
+}
 
 QVariantMap MprisAdapter::Metadata() const {
   if (picture_.empty()) {

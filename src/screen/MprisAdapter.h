@@ -17,6 +17,7 @@ struct MprisCommands {
   std::function<void()> playPause;
   std::function<void()> play;
   std::function<void()> pause;
+  std::function<void()> stop;
   std::function<void()> quit;
 };
 
@@ -34,6 +35,8 @@ class MprisAdapter final : public QObject {
 
   bool Registered() const { return registered_; }
   void SetPaused(bool paused);
+  // The frame asleep: Stopped, whether paused or not.
+  void SetStopped(bool stopped);
   // The picture on screen, its path as the file system has it; empty for none.
   void SetPicture(const std::string& path);
 
@@ -49,6 +52,7 @@ class MprisAdapter final : public QObject {
   bool registered_ = false;
   QString service_;
   bool paused_ = false;
+  bool stopped_ = false;
   std::string picture_;
   int pictureCount_ = 0;  // numbers the track ids, one per picture shown
 };

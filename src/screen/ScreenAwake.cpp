@@ -26,7 +26,11 @@ ScreenAwake::~ScreenAwake() { Release(); }
 void ScreenAwake::Hold(const QString& reason) {
   // Without a session bus address Qt would try to start one (a fork and a
   // wait): a desktop session always has the address.
-  if (state_->asked || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (state_->asked && !state_->released) return;
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+  // Held again after a release (the frame woke): a new hold, while the old
+  // one's answer, if still to come, is given back as it comes.
+  if (state_->released) state_ = std::make_shared<State>();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   state_->asked = true;

@@ -19,6 +19,7 @@ class ScreenAwake {
   ScreenAwake& operator=(const ScreenAwake&) = delete;
   ~ScreenAwake();
 
+  // Held again after a release: the frame sleeps and wakes.
   void Hold(const QString& reason);
   void Release();
 

@@ -46,6 +46,8 @@ ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGrou
   addSeparator();
   for (const ShowChoice& choice : ShowChoices())
     if (!choice.seed || (choice.menu == MenuKind::Radio && choice.caption)) AddChoice(choice);
+  addSeparator();
+  Veille = addAction(Caption(Choice(ChoiceKey::awake).caption));
   ShowOptionMarks(ShowOptions{});
   marks_[static_cast<int>(kDefaultDelayItem)] = true;
   ShowMarks();
@@ -67,6 +69,7 @@ QAction* ShowMenu::CheckItem(const QString& caption) {
 }
 
 void ShowMenu::AddChoice(const ShowChoice& choice) {
+  if (choice.menu == MenuKind::None) return;
   const std::size_t index = Index(choice.key);
   const QString caption = Caption(choice.caption);
   if (choice.menu == MenuKind::Check) {

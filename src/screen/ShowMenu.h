@@ -51,6 +51,8 @@ class ShowMenu final : public QMenu, public DelayMarks {
   QAction* Entry(ChoiceKey key) const { return entries_[Index(key)]; }
   // The level of a choice that has one (null for the others).
   QMenu* Level(ChoiceKey key) const { return levels_[Index(key)]; }
+  // Last, the frame put to sleep until its schedule wakes it.
+  QAction* Veille;
 
   // The marks of those entries and levels, from the options in force (the
   // delays' excepted: those are the show's pace's).

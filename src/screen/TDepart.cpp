@@ -23,8 +23,10 @@
 #include "base/ErrorReport.h"
 #include "base/OverShow.h"
 #include "controls/Tcommandes.h"
+#include "screen/FrameSleep.h"
 #include "screen/MprisAdapter.h"
 #include "screen/PauseMark.h"
+#include "screen/SleepCover.h"
 #include "view/PageView.h"
 
 namespace kalivue {
@@ -48,7 +50,9 @@ TDepart::TDepart(const ShowParts& parts, ShowPlace place)
       cache_(new QWidget(this)),
       wb_(parts.wb),
       pauseMark_(new PauseMark(this)),
+      cover_(new SleepCover(this)),
       mpris_(&parts.mpris),
+      sleep_(parts.sleep),
       music_(parts.music),
       sequencer_(&parts.sequencer),
       shuffle_(parts.shuffle),
@@ -154,11 +158,30 @@ void TDepart::BeginShow() {
     sequencer_->StartShow(place_.firstPicture);
   });
   shuffle_.ShowBegun();
-  awake_.Hold(QStringLiteral("Diaporama en cours"));
+  begun_ = true;
+  HoldAwake();
   QTimer::singleShot(kFormsAtTheLatestMs, this, &TDepart::EnsureForms);
   // An arrow resting where the show came up goes as one that stopped there.
   pointerIdle_.start();
 }
+
+void TDepart::HoldAwake() {
+  if (begun_ && !asleep_ && !pace_.Stopped()) awake_.Hold(QStringLiteral("Diaporama en cours"));
+}
+
+void TDepart::ShowAsleep(bool asleep) {
+  asleep_ = asleep;
+  mpris_->SetStopped(asleep);
+  if (asleep) {
+    cover_->FadeIn();
+    awake_.Release();
+  } else {
+    cover_->Lift();
+    HoldAwake();
+  }
+}
+
+void TDepart::VeilleClick() { sleep_.SleepNow(); }
 
 void TDepart::PrepareFirstSlide() {
   // The frames of the first reveal are made while the window comes up; the
@@ -207,6 +230,7 @@ void TDepart::resizeEvent(QResizeEvent* event) {
   trait_->setGeometry(0, -1, width(), 3);
   if (!cache_->isHidden()) cache_->setGeometry(0, 0, width() - 1, height() - 1);
   if (!state_.ViewPending) wb_->setGeometry(rect());
+  if (!cover_->isHidden()) cover_->setGeometry(rect());
   // Inside the show (Wayland) the bar is placed in the show's coordinates,
   // which the compositor sizes after the move.
   if (commandes_ && !commandes_->isWindow()) commandes_->MoveToCorner();
@@ -255,6 +279,10 @@ void TDepart::keyPressEvent(QKeyEvent* event) {
     FormKeyPress(QChar(27));
     return;
   }
+  // A key that wakes the frame does only that: the viewer sees first.
+  const bool wasAsleep = sleep_.Asleep();
+  sleep_.WakeUp();
+  if (wasAsleep) return;
   FormKeyDown(event->key());
 }
 
@@ -290,7 +318,10 @@ bool TDepart::eventFilter(QObject* watched, QEvent* event) {
     // Qt repeats the last position when a popup closes; only a real move
     // counts, or the menu at the corner would reopen as soon as it closed.
     if (widget && (widget == this || isAncestorOf(widget)) && global != lastPointer_) {
+      // The window coming up under a resting arrow is no move.
+      const bool first = lastPointer_ == QPoint(-1, -1);
       lastPointer_ = global;
+      if (!first) sleep_.WakeUp();
       PointerMoved();
       if (widget == trait_) FormMouseMove(qRound(static_cast<QMouseEvent*>(event)->position().x()));
     }
@@ -325,6 +356,7 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Zoomautomatique1) Zoomautomatique1Click();
   else if (picked == pop_->Infos1) Infos1Click();
   else if (picked == pop_->Quitter) QuitterClick();
+  else if (picked == pop_->Veille) VeilleClick();
   else if (const auto pick = pop_->ChoicePicked(picked)) PickChoice(pick->key, pick->value);
 }
 

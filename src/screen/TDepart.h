@@ -23,9 +23,11 @@
 
 namespace kalivue {
 
+class FrameSleep;
 class MprisAdapter;
 class PageView;
 class PauseMark;
+class SleepCover;
 class Tcommandes;
 class TFap;
 
@@ -57,6 +59,7 @@ struct ShowParts {
   Music& music;
   MusicFinder& musicFinder;
   MprisAdapter& mpris;
+  FrameSleep& sleep;
   ShowMenu* pop;
   PageView* wb;
 };
@@ -106,6 +109,10 @@ class TDepart final : public QWidget {
   void SetPaused(bool paused);
   // A value picked in a level of the menu.
   void PickChoice(ChoiceKey key, const std::string& value);
+  // The frame fell asleep or woke: the picture under black, the
+  // screensaver let be, the remote told.
+  void ShowAsleep(bool asleep);
+  void VeilleClick();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -131,6 +138,7 @@ class TDepart final : public QWidget {
   void Dispatch(QAction* picked);
   void SetDelay(int seconds);
   void PointerMoved();
+  void HoldAwake();
   void PutOnScreen(const ScreenInfo& screen);
   void FollowScreen(const ScreenInfo& screen);
   void PlacePieces();
@@ -148,7 +156,9 @@ class TDepart final : public QWidget {
   QWidget* cache_;
   PageView* wb_;
   PauseMark* pauseMark_;
+  SleepCover* cover_;
   MprisAdapter* const mpris_;
+  FrameSleep& sleep_;
   Music& music_;
   Sequencer* const sequencer_;
   ShuffledShow& shuffle_;
@@ -161,6 +171,8 @@ class TDepart final : public QWidget {
   QPoint lastPointer_{-1, -1};
   bool closed_ = false;
   bool showQueued_ = false;
+  bool begun_ = false;
+  bool asleep_ = false;
 };
 
 }  // namespace kalivue

@@ -142,6 +142,8 @@ TEST_F(CommandLineTest, MistakesGiveOneLine) {
       {{"--transition-time", "0"}, "transition time '0' is not a number of seconds from 1 to 10"},
       {{"--transition-time", "11"}, "transition time '11'"},
       {{"--transition-time", "1.5"}, "transition time '1.5'"},
+      {{"--awake", "mon-fry 07:00-23:00"}, "awake schedule 'mon-fry 07:00-23:00': unknown day 'fry'"},
+      {{"--awake", ""}, "awake schedule '': it is empty"},
       {{"--screen", ""}, "the screen name is empty"},
       {{"--screen"}, "Missing value after '--screen'"},
   };
@@ -201,6 +203,7 @@ TEST_F(CommandLineTest, ShowOptionsWinOverTheRememberedOnesForTheRun) {
     EXPECT_EQ(DelayInterval(paced), (seconds + 10) * 1000);
   }
   EXPECT_EQ(WithCommandLine(remembered, Parse({"--transition-time", "1"})).transitionTime, 1);
+  EXPECT_EQ(WithCommandLine(remembered, Parse({"--awake", " sat,sun 08:00-23:59 "})).awake, "sat,sun 08:00-23:59");
 }
 
 TEST_F(CommandLineTest, AFolderThatCannotBeReadIsAMistake) {

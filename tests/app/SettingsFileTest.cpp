@@ -58,7 +58,7 @@ TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
   // Keys and values spelt as they always were: files already written read
   // the same.
   EXPECT_EQ(Slurp(path_),
-            "[show]\ncaption=true\nclipLength=45\nclipSound=true\ndelaySeconds=42\nfill=blur\nfullScreen=true\n"
+            "[show]\nawake=\ncaption=true\nclipLength=45\nclipSound=true\ndelaySeconds=42\nfill=blur\nfullScreen=true\n"
             "livePhotos=motion\nmusic=false\nscreen=HDMI-1\nshuffle=true\nsubfolders=true\ntransition=12\n"
             "transitionTime=5\nunattended=true\n");
   for (TransitionChoice transition :
@@ -130,6 +130,28 @@ TEST_F(SettingsFileTest, TheEarlierDelayKeyStillReads) {
   }
   ASSERT_TRUE(WriteSettings(path_, ReadSettings(path_, warning_), warning_));
   EXPECT_EQ(Slurp(path_).find("delay="), std::string::npos) << Slurp(path_);
+}
+
+// A schedule is written by hand: with its commas and semicolons unquoted,
+// it reads as it was meant; one that cannot be read is one line, and the
+// frame never sleeps, the other choices kept.
+TEST_F(SettingsFileTest, TheAwakeScheduleReadsAsWrittenOrNeverSleeps) {
+  ShowOptions chosen;
+  chosen.shuffle = true;
+  chosen.awake = "mon-fri 06:30-08:15,17:00-23:30; sat,sun 08:00-23:59";
+  ASSERT_TRUE(WriteSettings(path_, chosen, warning_)) << warning_;
+  EXPECT_EQ(ReadSettings(path_, warning_), chosen);
+  Write("[show]\nawake=mon-fri 06:30-08:15,17:00-23:30; sat,sun 08:00-23:59\n");
+  EXPECT_EQ(ReadSettings(path_, warning_).awake, chosen.awake);
+  EXPECT_EQ(warning_, "");
+
+  Write("[show]\nshuffle=true\nawake=mon-fry 07:00-23:00\n");
+  const ShowOptions read = ReadSettings(path_, warning_);
+  EXPECT_TRUE(read.shuffle);
+  EXPECT_EQ(read.awake, "");
+  EXPECT_NE(warning_.find("unknown day 'fry'"), std::string::npos) << warning_;
+  EXPECT_NE(warning_.find("always awake"), std::string::npos) << warning_;
+  EXPECT_EQ(warning_.find('\n'), std::string::npos) << warning_;
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeReadGivesTheDefaults) {

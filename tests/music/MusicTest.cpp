@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "music/Music.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,28 @@ TEST_F(MusicTest, AClipsSoundPausesTheTrackWithoutChangingTheChoice) {
   music.Hush(false);
   EXPECT_EQ(player.calls, (Calls{"Rewind", "Play"}));
   EXPECT_TRUE(item.isChecked());
+}
+
+// The frame's sleep pauses the track as a clip does, on its own account: a
+// clip falling silent at night leaves it paused, and the morning takes it
+// on where it was; set up at night, it waits for the morning.
+TEST_F(MusicTest, TheFramesSleepPausesTheTrackApartFromTheClips) {
+  music.SetUpMusic({"a.wav"});
+  player.calls.clear();
+  music.Hush(true);
+  music.Rest(true);
+  music.Hush(false);
+  EXPECT_EQ(player.calls, (Calls{"Pause"}));
+  music.Rest(false);
+  EXPECT_EQ(player.calls, (Calls{"Pause", "Play"}));
+  EXPECT_TRUE(state.MusicOn);
+
+  player.calls.clear();
+  music.Rest(true);
+  music.SetUpMusic({"a.wav"});
+  EXPECT_EQ(std::count(player.calls.begin(), player.calls.end(), "Play"), 0);
+  music.Rest(false);
+  EXPECT_EQ(player.calls.back(), "Play");
 }
 
 // Without music, or before it is set up, a clip's sound touches nothing.

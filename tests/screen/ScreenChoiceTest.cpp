@@ -165,6 +165,7 @@ TEST(ShowMenu, TheChoicesBelowTheSeedsItemsAreThoseOfTheTable) {
   QStringList below;
   bool pastSeparator = false;
   for (const QAction* item : menu.actions()) {
+    if (pastSeparator && item->isSeparator()) break;  // the frame's sleep comes last, apart
     if (pastSeparator) below << item->text();
     pastSeparator = pastSeparator || item->isSeparator();
   }
