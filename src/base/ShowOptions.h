@@ -41,7 +41,7 @@ struct ShowOptions {
   bool clipSound = false;
   LivePhotos livePhotos = LivePhotos::Still;
   int transitionTime = kDefaultTransitionTime;  // seconds
-  std::string awake;  // the hours the frame is awake, as written; empty: always
+  std::string awake;                            // the hours the frame is awake, as written; empty: always
   bool operator==(const ShowOptions&) const = default;
 };
 
