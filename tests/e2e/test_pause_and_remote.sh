@@ -5,22 +5,13 @@
 # (MPRIS on a private session bus) steps like Page Down, pauses like Space
 # and says which picture is on screen.
 source "$(dirname "$0")/lib.sh"
-
-dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
-trap 'kill "$(cat "$work/bus.pid")" 2>/dev/null; cleanup' EXIT
+source "$(dirname "$0")/remote.sh"
 
 pictures=$work/pictures
 mkdir "$pictures"
 convert -size 1024x768 xc:'#ff0000' "$pictures/a.jpg"
 convert -size 1024x768 xc:'#00ff00' "$pictures/b.jpg"
 convert -size 1024x768 xc:'#0000ff' "$pictures/c.jpg"
-
-player=(gdbus call --session --dest org.mpris.MediaPlayer2.kalivue --object-path /org/mpris/MediaPlayer2)
-remote() { "${player[@]}" --method "org.mpris.MediaPlayer2.Player.$1" >/dev/null; }
-property() { "${player[@]}" --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1"; }
-status_is() { property PlaybackStatus | grep -q "'$1'"; }
 
 # unchanged_for SECONDS STAMP: the page stays as STAMP says for that long.
 unchanged_for() {
