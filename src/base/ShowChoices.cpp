@@ -143,6 +143,15 @@ std::string ExplainAwake(const std::string& text) {
   return why;
 }
 
+std::string PrintRemote(const ShowOptions& options) { return options.remote; }
+
+// Empty: no remote page.
+bool ParseRemoteValue(const std::string& text, ShowOptions& options) {
+  if (!text.empty() && !ParseRemote(text)) return false;
+  options.remote = text;
+  return true;
+}
+
 // Known only from the command line and the settings file.
 std::vector<ChoiceValue> NoValues() { return {}; }
 
@@ -332,6 +341,22 @@ constexpr ShowChoice kTable[] = {
      .syntax = ValueSyntax::Word,
      .print = PrintAwake,
      .parse = ParseAwake,
+     .values = NoValues},
+    // The menu's entry shows the page's address and starts it where it was
+    // not asked for.
+    {.key = ChoiceKey::remote,
+     .name = "remote",
+     .settingsKey = "remote",
+     .option = "remote",
+     .valueSyntax = "[ADDRESS:]PORT",
+     .help = "Serves the remote page for phones on that port, on every address of the machine or on ADDRESS alone "
+             "(e.g. 8642 or 127.0.0.1:8642); plain HTTP, paired by a code shown on the screen.",
+     .badValue = "cannot read the remote's address '%1': give PORT or ADDRESS:PORT",
+     .menu = MenuKind::None,
+     .caption = "Télécommand&e",
+     .syntax = ValueSyntax::Name,
+     .print = PrintRemote,
+     .parse = ParseRemoteValue,
      .values = NoValues},
 };
 

@@ -28,9 +28,10 @@ enum class ChoiceKey {
   clipLength,
   clipSound,
   livePhotos,
-  awake
+  awake,
+  remote
 };
-inline constexpr std::size_t kChoiceCount = 15;
+inline constexpr std::size_t kChoiceCount = 16;
 
 // How a choice's value is spelt.
 enum class ValueSyntax {

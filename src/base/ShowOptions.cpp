@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include <arpa/inet.h>
+
 #include "base/Reveals.h"
 
 namespace kalivue {
@@ -51,5 +53,27 @@ bool ParseLivePhotos(const std::string& text, LivePhotos& mode) {
 }
 
 std::string LivePhotosText(LivePhotos mode) { return mode == LivePhotos::Motion ? "motion" : "still"; }
+
+std::optional<RemoteAddress> ParseRemote(const std::string& text) {
+  const std::size_t colon = text.rfind(':');
+  const std::string portText = colon == std::string::npos ? text : text.substr(colon + 1);
+  int port = 0;
+  const char* end = portText.data() + portText.size();
+  const auto [stop, error] = std::from_chars(portText.data(), end, port);
+  if (portText.empty() || error != std::errc() || stop != end || port < 1 || port > 65535) return std::nullopt;
+  RemoteAddress remote{{}, static_cast<std::uint16_t>(port)};
+  if (colon == std::string::npos) return remote;
+  std::string address = text.substr(0, colon);
+  // A name would need the network to mean something: numbers only.
+  unsigned char bytes[16];
+  if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+    if (inet_pton(AF_INET6, address.c_str(), bytes) != 1) return std::nullopt;
+  } else if (inet_pton(AF_INET, address.c_str(), bytes) != 1) {
+    return std::nullopt;
+  }
+  remote.address = address;
+  return remote;
+}
 
 }  // namespace kalivue

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/Delays.h"
@@ -42,6 +44,7 @@ struct ShowOptions {
   LivePhotos livePhotos = LivePhotos::Still;
   int transitionTime = kDefaultTransitionTime;  // seconds
   std::string awake;                            // the hours the frame is awake, as written; empty: always
+  std::string remote;                           // where the phones' remote page listens, [ADDRESS:]PORT; empty: nowhere
   bool operator==(const ShowOptions&) const = default;
 };
 
@@ -63,6 +66,18 @@ std::string FillText(BackgroundFill fill);
 // "still" or "motion"; anything else gives nothing.
 bool ParseLivePhotos(const std::string& text, LivePhotos& mode);
 std::string LivePhotosText(LivePhotos mode);
+
+// Where the remote page listens: one address (IPv4, or IPv6 without its
+// brackets; empty: every address of the machine) and a port.
+struct RemoteAddress {
+  std::string address;
+  std::uint16_t port = 0;
+  bool operator==(const RemoteAddress&) const = default;
+};
+
+// "PORT", "ADDRESS:PORT" or "[IPv6]:PORT", the address a numeric one and
+// the port from 1 to 65535; anything else gives nothing.
+std::optional<RemoteAddress> ParseRemote(const std::string& text);
 
 // The longest cap on a clip's length the choices take, in seconds: a day.
 inline constexpr int kLongestClipCap = 86400;

@@ -51,9 +51,11 @@ void FrameSleep::Look() {
 void FrameSleep::WakeUp() {
   if (!asleep_) {
     // Someone is there, in a spell the schedule would sleep through: it
-    // lasts from their last gesture, without a word.
+    // lasts from their last gesture, without a word. Without a schedule a
+    // move of the pointer costs nothing.
+    if (!clock_.Schedule()) return;
     const QDateTime now = now_();
-    if (clock_.Schedule() && !clock_.Schedule()->AwakeAt(now)) {
+    if (!clock_.Schedule()->AwakeAt(now)) {
       clock_.WakeUp(now);
       Look();
     }

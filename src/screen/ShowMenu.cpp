@@ -48,6 +48,8 @@ ShowMenu::ShowMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QActionGrou
     if (!choice.seed || (choice.menu == MenuKind::Radio && choice.caption)) AddChoice(choice);
   addSeparator();
   Veille = addAction(Caption(Choice(ChoiceKey::awake).caption));
+  Telecommande = addAction(Caption(Choice(ChoiceKey::remote).caption));
+  OublierTelecommandes = addAction(QStringLiteral("O&ublier les télécommandes"));
   ShowOptionMarks(ShowOptions{});
   marks_[static_cast<int>(kDefaultDelayItem)] = true;
   ShowMarks();

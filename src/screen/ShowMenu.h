@@ -53,6 +53,8 @@ class ShowMenu final : public QMenu, public DelayMarks {
   QMenu* Level(ChoiceKey key) const { return levels_[Index(key)]; }
   // Last, the frame put to sleep until its schedule wakes it.
   QAction* Veille;
+  QAction* Telecommande;
+  QAction* OublierTelecommandes;
 
   // The marks of those entries and levels, from the options in force (the
   // delays' excepted: those are the show's pace's).

@@ -172,6 +172,7 @@ void TDepart::HoldAwake() {
 void TDepart::ShowAsleep(bool asleep) {
   asleep_ = asleep;
   mpris_->SetStopped(asleep);
+  if (showChanged_) showChanged_();
   if (asleep) {
     cover_->FadeIn();
     awake_.Release();
@@ -357,17 +358,37 @@ void TDepart::Dispatch(QAction* picked) {
   else if (picked == pop_->Infos1) Infos1Click();
   else if (picked == pop_->Quitter) QuitterClick();
   else if (picked == pop_->Veille) VeilleClick();
+  else if (picked == pop_->Telecommande) {
+    if (remoteShow_) remoteShow_();
+  } else if (picked == pop_->OublierTelecommandes) {
+    if (remoteForget_) remoteForget_();
+  }
   else if (const auto pick = pop_->ChoicePicked(picked)) PickChoice(pick->key, pick->value);
 }
 
-void TDepart::PickChoice(ChoiceKey key, const std::string& value) {
-  if (key != ChoiceKey::delay) {
-    choices_.Pick(key, value);
-    return;
+bool TDepart::PickChoice(ChoiceKey key, const std::string& value) {
+  ShowOptions picked = choices_.Options();
+  if (!Choice(key).parse(value, picked)) return false;
+  const ShowOptions& now = choices_.Options();
+  switch (key) {
+    // A long delay acts as the seed's delay items do.
+    case ChoiceKey::delay:
+      SetDelay(picked.delay);
+      return true;
+    case ChoiceKey::music:
+      if (picked.music != now.music) Ambiancesonore1Click();
+      return true;
+    case ChoiceKey::fullScreen:
+      if (picked.fullScreen != now.fullScreen) Zoomautomatique1Click();
+      return true;
+    default:
+      return choices_.Pick(key, value);
   }
-  // A long delay acts as the seed's delay items do.
-  ShowOptions picked;
-  if (Choice(key).parse(value, picked)) SetDelay(picked.delay);
+}
+
+void TDepart::SetRemoteEntries(std::function<void()> show, std::function<void()> forget) {
+  remoteShow_ = std::move(show);
+  remoteForget_ = std::move(forget);
 }
 
 void TDepart::SetDelay(int seconds) {
@@ -386,8 +407,10 @@ void TDepart::d20sClick() { SetDelay(*DelaySecondsOf(RadioItem::d20s)); }
 void TDepart::dmClick() {
   if (fl_.Count() == 0) return;
   pace_.EnterManualMode();
+  if (showChanged_) showChanged_();
   EnsureForms();
   if (commandes_) ExecOverShow(*commandes_, this);
+  if (showChanged_) showChanged_();
   // The bar's "Q" switched the timer off: that ends the show.
   sequencer_->CheckEnd();
 }
@@ -412,6 +435,7 @@ void TDepart::TogglePause() {
   if (now == was) return;
   pauseMark_->Flash(now);
   mpris_->SetPaused(now);
+  if (showChanged_) showChanged_();
 }
 
 void TDepart::SetPaused(bool paused) {
@@ -422,6 +446,7 @@ void TDepart::ShowingPicture() {
   mpris_->SetPicture(sequencer_->ShownPicture());
   // A new start (another folder) ends a pause.
   mpris_->SetPaused(pace_.Paused());
+  if (showChanged_) showChanged_();
 }
 
 void TDepart::Infos1Click() {
@@ -433,7 +458,10 @@ void TDepart::ChdClick() {
   const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choisissez un dossier :"), QString(),
                                                            QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
-  const std::string chosen = QFile::encodeName(folder).toStdString();
+  OpenFolder(QFile::encodeName(folder).toStdString());
+}
+
+void TDepart::OpenFolder(const std::string& chosen) {
   // The chosen folder becomes the working folder, as the user expects of
   // relative names. One that cannot be entered cannot be listed either: the
   // show starts there all the same and stays black, as it always has, and

@@ -107,8 +107,18 @@ class TDepart final : public QWidget {
   // going on again.
   void TogglePause();
   void SetPaused(bool paused);
-  // A value picked in a level of the menu.
-  void PickChoice(ChoiceKey key, const std::string& value);
+  // A value picked in a level of the menu, or by a remote: for a seed's
+  // item, what its handler does. False, changing nothing, for a value the
+  // choice does not have.
+  bool PickChoice(ChoiceKey key, const std::string& value);
+  // The show goes on in `folder`, as after "Autre diaporama".
+  void OpenFolder(const std::string& folder);
+  // What the menu's remote entries do: show the remote's address and
+  // pairing code; forget every paired phone.
+  void SetRemoteEntries(std::function<void()> show, std::function<void()> forget);
+  // Told each time the picture on screen or what the show is doing may have
+  // changed, for whoever mirrors it.
+  void OnShowChanged(std::function<void()> changed) { showChanged_ = std::move(changed); }
   // The frame fell asleep or woke: the picture under black, the
   // screensaver let be, the remote told.
   void ShowAsleep(bool asleep);
@@ -158,6 +168,9 @@ class TDepart final : public QWidget {
   PauseMark* pauseMark_;
   SleepCover* cover_;
   MprisAdapter* const mpris_;
+  std::function<void()> remoteShow_;
+  std::function<void()> remoteForget_;
+  std::function<void()> showChanged_;
   FrameSleep& sleep_;
   Music& music_;
   Sequencer* const sequencer_;

@@ -24,7 +24,7 @@ bool ChoicesInForce::Pick(ChoiceKey key, const std::string& value) {
 
 void ChoicesInForce::Choose(const OptionChange& change) {
   change(options_);
-  if (shown_) shown_(options_);
+  for (const auto& shown : shown_) shown(options_);
   if (remember_) remember_(change);
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/ShowChoices.h"
 #include "base/ShowOptions.h"
@@ -24,8 +25,9 @@ class ChoicesInForce {
   // What puts the choice `key` into effect from now on; it is put into
   // effect at once with the choices in force.
   void SetEffect(ChoiceKey key, ChoiceEffects::Effect effect);
-  // Who shows the choices in force (the menu's marks), told at each change.
-  void OnChange(std::function<void(const ShowOptions&)> shown) { shown_ = std::move(shown); }
+  // Who shows the choices in force (the menu's marks, a remote), told at
+  // each change.
+  void OnChange(std::function<void(const ShowOptions&)> shown) { shown_.push_back(std::move(shown)); }
 
   // One of the choices below the seed's menu set to `value`: written, shown,
   // remembered and put into effect. False, changing nothing, for a value the
@@ -39,7 +41,7 @@ class ChoicesInForce {
  private:
   ShowOptions options_;
   std::function<void(const OptionChange&)> remember_;
-  std::function<void(const ShowOptions&)> shown_;
+  std::vector<std::function<void(const ShowOptions&)>> shown_;
   ChoiceEffects effects_;
 };
 

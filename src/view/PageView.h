@@ -86,6 +86,9 @@ class PageView : public QWidget, public SlideView {
   void PauseClip(bool paused);
 
   bool IsLoading() const { return pending_.has_value(); }
+  // The picture on screen as decoded (device pixels; a clip's frame as it
+  // came in); null for none.
+  QImage ShownImage() const { return shown_.hasPicture ? shown_.image : QImage(); }
   bool InTransition() const { return player_.Running(); }
 
   // The transition player, for tests and benchmarks to fix its kind and

@@ -145,6 +145,11 @@ TEST_F(CommandLineTest, MistakesGiveOneLine) {
       {{"--awake", "mon-fry 07:00-23:00"}, "awake schedule 'mon-fry 07:00-23:00': unknown day 'fry'"},
       {{"--awake", ""}, "awake schedule '': it is empty"},
       {{"--screen", ""}, "the screen name is empty"},
+      {{"--remote", "0"}, "cannot read the remote's address '0'"},
+      {{"--remote", "65536"}, "remote's address '65536'"},
+      {{"--remote", "frame.local:8642"}, "remote's address 'frame.local:8642'"},
+      {{"--remote", "127.0.0.1:"}, "remote's address '127.0.0.1:'"},
+      {{"--remote", "::1:8642"}, "remote's address '::1:8642'"},
       {{"--screen"}, "Missing value after '--screen'"},
   };
   for (const Case& c : cases) {
@@ -204,6 +209,10 @@ TEST_F(CommandLineTest, ShowOptionsWinOverTheRememberedOnesForTheRun) {
   }
   EXPECT_EQ(WithCommandLine(remembered, Parse({"--transition-time", "1"})).transitionTime, 1);
   EXPECT_EQ(WithCommandLine(remembered, Parse({"--awake", " sat,sun 08:00-23:59 "})).awake, "sat,sun 08:00-23:59");
+  for (const std::string where : {"8642", "127.0.0.1:8642", "[::1]:8642", "0.0.0.0:80"})
+    EXPECT_EQ(WithCommandLine(remembered, Parse({"--remote", where})).remote, where);
+  EXPECT_EQ(ParseRemote("[::1]:8642"), (RemoteAddress{"::1", 8642}));
+  EXPECT_EQ(ParseRemote("8642"), (RemoteAddress{"", 8642}));
 }
 
 TEST_F(CommandLineTest, AFolderThatCannotBeReadIsAMistake) {

@@ -59,7 +59,7 @@ TEST_F(SettingsFileTest, EveryChoiceComesBackAsItWasWritten) {
   // the same.
   EXPECT_EQ(Slurp(path_),
             "[show]\nawake=\ncaption=true\nclipLength=45\nclipSound=true\ndelaySeconds=42\nfill=blur\nfullScreen=true\n"
-            "livePhotos=motion\nmusic=false\nscreen=HDMI-1\nshuffle=true\nsubfolders=true\ntransition=12\n"
+            "livePhotos=motion\nmusic=false\nremote=\nscreen=HDMI-1\nshuffle=true\nsubfolders=true\ntransition=12\n"
             "transitionTime=5\nunattended=true\n");
   for (TransitionChoice transition :
        {TransitionChoice{}, TransitionChoice{TransitionMode::Fade, 0}, TransitionChoice{TransitionMode::None, 0}}) {
