@@ -21,8 +21,8 @@ constexpr int kQuietModules = 4;
 
 QImage QrCodeImage(const QString& text, int modulePixels) {
   const QByteArray bytes = text.toUtf8();
-  const std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-      QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M), QRcode_free);
+  const std::unique_ptr<QRcode, void (*)(QRcode*)> code(QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M),
+                                                        QRcode_free);
   if (!code) return {};
   const int modules = code->width + 2 * kQuietModules;
   QImage image(modules * modulePixels, modules * modulePixels, QImage::Format_Grayscale8);

@@ -362,8 +362,7 @@ void TDepart::Dispatch(QAction* picked) {
     if (remoteShow_) remoteShow_();
   } else if (picked == pop_->OublierTelecommandes) {
     if (remoteForget_) remoteForget_();
-  }
-  else if (const auto pick = pop_->ChoicePicked(picked)) PickChoice(pick->key, pick->value);
+  } else if (const auto pick = pop_->ChoicePicked(picked)) PickChoice(pick->key, pick->value);
 }
 
 bool TDepart::PickChoice(ChoiceKey key, const std::string& value) {
@@ -372,17 +371,14 @@ bool TDepart::PickChoice(ChoiceKey key, const std::string& value) {
   const ShowOptions& now = choices_.Options();
   switch (key) {
     // A long delay acts as the seed's delay items do.
-    case ChoiceKey::delay:
-      SetDelay(picked.delay);
-      return true;
+    case ChoiceKey::delay: SetDelay(picked.delay); return true;
     case ChoiceKey::music:
       if (picked.music != now.music) Ambiancesonore1Click();
       return true;
     case ChoiceKey::fullScreen:
       if (picked.fullScreen != now.fullScreen) Zoomautomatique1Click();
       return true;
-    default:
-      return choices_.Pick(key, value);
+    default: return choices_.Pick(key, value);
   }
 }
 
