@@ -5,11 +5,13 @@
 
 #include "about/TFap.h"
 #include "base/ErrorReport.h"
+#include "base/OverShow.h"
 #include "controls/Tcommandes.h"
 #include "music/LoadedMediaPlayer.h"
 #include "page/Caption.h"
 #include "pictures/ClipFormat.h"
 #include "pictures/PictureFormat.h"
+#include "remote/PairingBox.h"
 #include "view/ClipPlayback.h"
 #include "view/PageView.h"
 
@@ -72,10 +74,12 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
   });
   wb_->SetClipOptions(ParseClipOptions(start.clipOptions));
   sequencer_.SetFirstPicture(start.place.firstPicture);
+  const std::string root = start.place.folder;
   depart_ = std::make_unique<TDepart>(ShowParts{choices_, screen_, state_, fl_, pace_, sequencer_, shuffle_, music_,
                                                 musicFinder_, mpris_, sleep_, pop_, wb_},
                                       std::move(start.place));
   notice_ = new ShowNotice(depart_.get());
+  MakeRemote(root, start.stateFolder);
   QObject::connect(&sleep_, &FrameSleep::Changed, &here_, [this](bool asleep) { Asleep(asleep); });
   QObject::connect(&sleep_, &FrameSleep::Notice, &here_, [this](const QString& text) { notice_->Tell(text); });
   PutChoicesIntoEffect();
@@ -105,6 +109,7 @@ void ShowAssembly::PutChoicesIntoEffect() {
   // before its first picture.
   choices_.SetEffect(ChoiceKey::awake,
                      [this](const ShowOptions& options) { sleep_.SetSchedule(AwakeSchedule::Parse(options.awake)); });
+  choices_.SetEffect(ChoiceKey::remote, [this](const ShowOptions& options) { ListenRemote(options.remote); });
   // The clip's sound and the Live Photos' mode are read as each page is
   // written (SetClipChoices): the slide on screen keeps what it has.
 }
@@ -156,6 +161,82 @@ MprisCommands ShowAssembly::RemoteCommands() {
                        orWake([this] { depart_->TogglePause(); }), orWake([this] { depart_->SetPaused(false); }),
                        [this] { depart_->SetPaused(true); },       [this] { sleep_.SleepNow(); },
                        [this] { depart_->QuitterClick(); }};
+}
+
+void ShowAssembly::MakeRemote(const std::string& root, const std::string& stateFolder) {
+  remote_ = std::make_unique<RemoteControl>(
+      root, stateFolder.empty() ? std::string() : stateFolder + "/remote-tokens",
+      RemoteShow{[this](std::string_view name) { RemoteCommand(name); },
+                 [this](ChoiceKey key, std::string value) { depart_->PickChoice(key, value); },
+                 [this](std::string folder) { depart_->OpenFolder(folder); }});
+  depart_->OnShowChanged([this] { PublishRemote(); });
+  choices_.OnChange([this](const ShowOptions&) { PublishRemote(); });
+  // The thumbnail is made from the picture as decoded, not from its file.
+  QObject::connect(wb_, &PageView::PageShown, &here_,
+                   [this] { remote_->ShowPicture(wb_->ShownImage(), sequencer_.ShownPicture()); });
+  depart_->SetRemoteEntries([this] { OpenRemoteBox(); },
+                            [this] {
+                              remote_->ForgetPhones();
+                              notice_->Tell(QStringLiteral("Télécommandes oubliées : chaque téléphone devra être "
+                                                           "appairé de nouveau"));
+                            });
+}
+
+void ShowAssembly::RemoteCommand(std::string_view name) {
+  // As the desktop's remote would, waking a frame asleep.
+  const MprisCommands& commands = mpris_.Commands();
+  if (name == "next") commands.next();
+  else if (name == "previous") commands.previous();
+  else if (name == "pause") commands.pause();
+  else if (name == "play") commands.play();
+  else if (name == "sleep") sleep_.SleepNow();
+  else if (name == "wake") sleep_.WakeUp();
+}
+
+void ShowAssembly::ListenRemote(const std::string& where) {
+  remoteProblem_.clear();
+  if (!remote_->Listen(where, remoteProblem_)) return;
+  PublishRemote();
+  if (!wb_->ShownImage().isNull()) remote_->ShowPicture(wb_->ShownImage(), sequencer_.ShownPicture());
+}
+
+void ShowAssembly::PublishRemote() {
+  if (!remote_ || !remote_->Listening()) return;
+  RemoteState state;
+  const std::string& folder = state_.ShowFolder;
+  const std::string& root = remote_->Root();
+  // Below the first folder, relative to it; elsewhere (another folder
+  // chosen in the menu), its full path.
+  state.folder = folder.rfind(root, 0) == 0 ? folder.substr(root.size()) : folder;
+  if (!state.folder.empty() && state.folder.back() == '/') state.folder.pop_back();
+  switch (pace_.State()) {
+    case PaceState::Asleep: state.state = "asleep"; break;
+    case PaceState::Paused: state.state = "paused"; break;
+    case PaceState::Manual: state.state = "manual"; break;
+    default: state.state = "running"; break;
+  }
+  state.canSleep = true;
+  for (const ShowChoice& choice : ShowChoices())
+    state.choices.emplace_back(choice.name, choice.print(choices_.Options()));
+  for (const ScreenInfo& screen : screen_.Screens()) state.screens.push_back(screen.name.toStdString());
+  remote_->Publish(std::move(state));
+}
+
+void ShowAssembly::OpenRemoteBox() {
+  // Asked for here first: from now on, on the usual port. Where it could
+  // not listen, it tries again.
+  if (!remote_->Listening()) {
+    const std::string& where = choices_.Options().remote;
+    choices_.Pick(ChoiceKey::remote, where.empty() ? kRemotePort : where);
+  }
+  PairingBox box;
+  if (remote_->Listening()) {
+    box.SetAddress(remote_->PairingAddress(), remote_->PairingCode());
+    QObject::connect(remote_.get(), &RemoteControl::PairingChanged, &box, &PairingBox::SetAddress);
+  } else {
+    box.SetProblem(QStringLiteral("La télécommande n'écoute pas : %1").arg(remoteProblem_));
+  }
+  ExecOverShow(box, depart_.get(), OverShowPlace::Centred);
 }
 
 ShowAssembly::~ShowAssembly() {

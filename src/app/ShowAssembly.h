@@ -23,6 +23,7 @@
 #include "screen/ShowMenu.h"
 #include "screen/ShowNotice.h"
 #include "screen/TDepart.h"
+#include "remote/RemoteControl.h"
 #include "show/ChoicesInForce.h"
 #include "show/FollowedList.h"
 #include "show/Sequencer.h"
@@ -92,6 +93,7 @@ class ShowAssembly {
   ChosenScreen& Screen() { return screen_; }
   FrameSleep& Sleep() { return sleep_; }
   Tcommandes* Bar() { return commandes_.get(); }
+  RemoteControl& Remote() { return *remote_; }
 
  private:
   MprisCommands RemoteCommands();
@@ -100,6 +102,13 @@ class ShowAssembly {
   void PutChoicesIntoEffect();
   void ShowCaptions(bool on);
   void Asleep(bool asleep);
+  // The phones' remote: what a page asks, what it is told, and the menu's
+  // entries.
+  void MakeRemote(const std::string& root, const std::string& stateFolder);
+  void RemoteCommand(std::string_view name);
+  void ListenRemote(const std::string& where);
+  void PublishRemote();
+  void OpenRemoteBox();
 
   ChoicesInForce choices_;
   std::unique_ptr<TDepart> depart_;  // made last, gone last: it owns the widgets the parts draw on
@@ -121,6 +130,8 @@ class ShowAssembly {
   ShuffledShow shuffle_;
   MprisAdapter mpris_;
   FrameSleep sleep_;
+  std::unique_ptr<RemoteControl> remote_;  // made with the show screen, which its requests reach
+  QString remoteProblem_;                  // why it does not listen where it was asked to
   std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
   std::unique_ptr<Tcommandes> commandes_;
   std::unique_ptr<TFap> fap_;
