@@ -12,7 +12,7 @@ run=(fluid-soundfont-gm x11-apps qt6-translations-l10n qt6-wayland)
 test=(timgm6mb-soundfont clang-format xdotool x11-apps libjpeg-turbo-progs clang libclang-rt-14-dev sox
       dbus-daemon dbus-bin libglib2.0-bin libbenchmark-dev libx11-dev libxext-dev libxtst-dev bc
       qt6-translations-l10n qt6-wayland weston libheif-examples libavif-bin webp libjxl-tools icc-profiles-free
-      systemd xwayland x11-xserver-utils fuse3 python3-fusepy ffmpeg chromium)
+      systemd xwayland x11-xserver-utils fuse3 python3-fusepy ffmpeg chromium curl iproute2)
 bench=(feh nsxiv gnuplot-nox mpv)
 # The Debian package: its build, its checks, and what the tests of the
 # installed package use.

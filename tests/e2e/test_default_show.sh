@@ -26,6 +26,9 @@ pace=$(seconds_between "$first" "$(page_time)")
 within 6.95 "$pace" 8.4 || fail "not 7 s between slides: ${pace}s"
 windows=$(xdotool search --onlyvisible --pid "$kalivue_pid" 2>/dev/null | wc -l)
 [ "$windows" -eq 1 ] || fail "$windows windows shown, not the show screen alone"
+# Nothing listens on the network unless asked to.
+listening=$(ss -Hltunp 2>/dev/null | grep "pid=$kalivue_pid," || true)
+[ -z "$listening" ] || fail "the program listens: $listening"
 [ ! -s "$work/kalivue.log" ] || fail "the program said something: $(cat "$work/kalivue.log")"
 [ ! -e "$HOME/.config/kalivue/kalivue.conf" ] || fail "a settings file was written: $(cat "$HOME/.config/kalivue/kalivue.conf")"
 key Escape
