@@ -81,6 +81,14 @@ const pageErrors = [];
 page.on('pageerror', (error) => pageErrors.push(error.message));
 const shown = page.locator('#picture');
 let token = '';
+// The page names the picture the frame says it shows (read again while a
+// running show moves on between the two readings).
+const showsTheFramesPicture = () =>
+  until(
+    async () => [await shown.textContent(), (await api(token, 'GET', '/api/state')).json.picture],
+    ([page, frame]) => page === frame,
+    'the page and the frame',
+  );
 
 await check('the pairing address pairs the phone and shows the picture', async () => {
   await page.goto(pairing);
@@ -89,8 +97,7 @@ await check('the pairing address pairs the phone and shows the picture', async (
   token = await page.evaluate(() => localStorage.getItem('kalivue.token'));
   expect(token, 'no token kept');
   expect(!page.url().includes('pair='), `the code stays in the address: ${page.url()}`);
-  const { json: state } = await api(token, 'GET', '/api/state');
-  expect((await shown.textContent()) === state.picture, `shows "${await shown.textContent()}", the frame "${state.picture}"`);
+  await showsTheFramesPicture();
   await page.waitForFunction(() => document.getElementById('thumbnail').naturalWidth > 0, null, wait);
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   expect(overflow <= 0, `the page is ${overflow} px wider than the phone`);
@@ -106,8 +113,7 @@ await check('Pause, Suivante and Lecture drive the show and the page follows', a
   const thumbnail = await page.locator('#thumbnail').getAttribute('src');
   await page.getByRole('button', { name: 'Suivante' }).tap();
   await page.waitForFunction((name) => document.getElementById('picture').textContent !== name, before, wait);
-  const { json: state } = await api(token, 'GET', '/api/state');
-  expect((await shown.textContent()) === state.picture, `shows "${await shown.textContent()}", the frame "${state.picture}"`);
+  await showsTheFramesPicture();
   await page.waitForFunction(
     (old) => {
       const img = document.getElementById('thumbnail');
