@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -177,8 +178,9 @@ struct HttpServer::Impl {
     if (wake >= 0) close(wake);
   }
 
-  static void* LogUri(void* cls, const char* uri, MHD_Connection*) {
-    (void)cls;
+  // libmicrohttpd shows the URI here as sent; the handler it calls later
+  // gets the path unescaped and the query split into arguments.
+  static void* LogUri(void*, const char* uri, MHD_Connection*) {
     auto* exchange = new Exchange;
     exchange->uri = uri ? uri : "";
     return exchange;
@@ -201,7 +203,8 @@ struct HttpServer::Impl {
     if (!exchange->started) {
       exchange->started = true;
       const char* declared = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-      if (declared && (std::strlen(declared) > 9 || std::strtoull(declared, nullptr, 10) > kMaxBody)) {
+      // Saturates on overflow: a huge length is over the bound too.
+      if (declared && std::strtoull(declared, nullptr, 10) > kMaxBody) {
         return self->Queue(connection, ErrorResponse(413, "requête trop grande"));
       }
       return MHD_YES;
@@ -230,6 +233,7 @@ struct HttpServer::Impl {
     } catch (...) {
       response = ErrorResponse(500, "erreur interne");
     }
+    if (response.status < 100 || response.status > 599) response = ErrorResponse(500, "erreur interne");
     if (response.eventStream) return self->QueueStream(connection, response);
     return self->Queue(connection, response);
   }
@@ -317,7 +321,12 @@ struct HttpServer::Impl {
       }
       // Outside the mutex: the source of events may hold its own lock while
       // it calls EventsChanged.
-      const StateEvent event = self->setup.latestEvent ? self->setup.latestEvent() : StateEvent{};
+      StateEvent event;
+      try {
+        if (self->setup.latestEvent) event = self->setup.latestEvent();
+      } catch (...) {
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+      }
       if (!stream->sentAny || event.number > stream->sent) {
         stream->sentAny = true;
         stream->sent = event.number;

@@ -28,9 +28,10 @@ struct HttpServerSetup {
 // its own, so that the UI thread never waits on a client.
 //
 // The request handed on keeps the path and the query exactly as sent (still
-// %-escaped). Bodies above 16 KB get 413 without the handler, headers above
-// the connection's memory get libmicrohttpd's own refusal. A handful of
-// clients at once; an idle connection goes after 15 s.
+// %-escaped). Bodies above 16 KB get 413 without the handler (a body sent in
+// chunks without its length has its connection closed once it passes the
+// bound), headers above 32 KB get libmicrohttpd's own refusal. A handful of
+// clients at once; a connection idle for 15 s goes.
 //
 // An answer with `eventStream` keeps its connection: it sends `data:` and the
 // latest event at once, then again at each EventsChanged() that brings a
@@ -45,8 +46,8 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   std::uint16_t Port() const;
-  // Any thread: each event stream sends the latest event if it is newer
-  // than the one it sent last.
+  // Any thread, while the server lives: each event stream sends the latest
+  // event if it is newer than the one it sent last.
   void EventsChanged();
 
   struct Impl;
