@@ -15,7 +15,8 @@
 namespace kalivue {
 namespace {
 
-// Every choice of the show makes sense from a phone.
+// Every choice of the show makes sense from a phone, but where the phone
+// reaches it.
 constexpr std::array kOffered{
     ChoiceKey::delay,      ChoiceKey::music,      ChoiceKey::fullScreen, ChoiceKey::subfolders,     ChoiceKey::shuffle,
     ChoiceKey::unattended, ChoiceKey::screen,     ChoiceKey::transition, ChoiceKey::transitionTime, ChoiceKey::fill,
@@ -36,6 +37,8 @@ QString Caption(const ShowChoice& choice) {
   // The seed's radio items have their own captions; the row's is that of
   // the level below them.
   if (choice.key == ChoiceKey::delay) return QStringLiteral("Délai");
+  // The row's caption is the menu's entry that puts the frame to sleep now.
+  if (choice.key == ChoiceKey::awake) return QStringLiteral("Heures d'éveil");
   return choice.caption != nullptr ? Plain(choice.caption) : QString::fromUtf8(choice.name);
 }
 

@@ -285,7 +285,8 @@ TEST_F(RemoteApiTest, TheMachinesOwnNamesAndItsOwnPagesAreAccepted) {
 TEST_F(RemoteApiTest, ChoicesComeFromTheShowsTableWithTheValuesInForce) {
   const HttpResponse answer = Handle(Request("GET", "/api/choices"));
   const QJsonArray list = Parse(answer.body).array();
-  ASSERT_EQ(list.size(), qsizetype(kChoiceCount)) << answer.body;
+  // Every choice but where the remote itself listens.
+  ASSERT_EQ(list.size(), qsizetype(kChoiceCount) - 1) << answer.body;
   std::map<QString, QJsonObject> byKey;
   for (const QJsonValue& choice : list) {
     byKey[choice["key"].toString()] = choice.toObject();
