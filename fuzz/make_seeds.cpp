@@ -42,6 +42,16 @@ int main(int argc, char** argv) {
   WriteFile(root / "jpeg/grey-progressive",
             MakeJpeg({.width = 9, .height = 3, .colours = fixtures::JpegColours::kGrey, .progressive = true}));
 
+  // The remote's requests: a flag byte (1: a good Host, 2: a good token),
+  // the method, the path, headers up to an empty line, the body.
+  fs::create_directories(root / "remote_request");
+  WriteFile(root / "remote_request/state", "\x03GET\n/api/state\n\n");
+  WriteFile(root / "remote_request/folder", "\x03PUT\n/api/folder\n\n{\"path\": \"2024/No\xc3\xabl\"}");
+  WriteFile(root / "remote_request/choice", "\x03PUT\n/api/choices/delay\n\n{\"value\": \"10\"}");
+  WriteFile(root / "remote_request/pair",
+            "\x01POST\n/api/pair\norigin: http://localhost:8080\n\n{\"code\": \"ABCD2345\"}");
+  WriteFile(root / "remote_request/page", "\x04GET\n/?pair=ABCD2345\nhost: [::1]:8080\n\n");
+
   const std::string picture = (root / "page/seed picture \"&quot;\".bmp").string();
   WriteFile(picture, MakeBmp({.width = 2000, .height = 1000}));
   PictureHolder holder;

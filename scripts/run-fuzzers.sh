@@ -25,6 +25,8 @@ for name in "${formats[@]}"; do targets+=("$name" "decode_$name"); done
 clips=(mp4 matroska avi mpegts)
 for name in "${clips[@]}"; do targets+=("clip_$name"); done
 targets+=(motion_photo)
+# The remote's API, seeded with a few requests.
+targets+=(remote_request)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DKALIVUE_FUZZ=ON -DKALIVUE_TESTS=OFF >/dev/null

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/RemotePage.h"
 
+#include "RemotePageHtml.h"
+
 namespace kalivue {
 
-std::string_view RemotePageHtml() { return "<!DOCTYPE html><html lang=\"fr\"><title>Kalivue</title></html>\n"; }
+std::string_view RemotePageHtml() { return {kRemotePageBytes, sizeof kRemotePageBytes}; }
 
 }  // namespace kalivue
