@@ -177,8 +177,9 @@ void ShowAssembly::MakeRemote(const std::string& root, const std::string& stateF
   depart_->SetRemoteEntries([this] { OpenRemoteBox(); },
                             [this] {
                               remote_->ForgetPhones();
-                              notice_->Tell(QStringLiteral("Télécommandes oubliées : chaque téléphone devra être "
-                                                           "appairé de nouveau"));
+                              notice_->Tell(
+                                  QStringLiteral("Télécommandes oubliées : chaque téléphone devra être "
+                                                 "appairé de nouveau"));
                             });
 }
 
@@ -204,7 +205,8 @@ void ShowAssembly::PublishRemote() {
   if (!remote_ || !remote_->Listening()) return;
   RemoteState state;
   const std::string& folder = state_.ShowFolder;
-  const std::string& root = remote_->Root();
+  std::string root = remote_->Root();
+  if (root.empty() || root.back() != '/') root += '/';
   // Below the first folder, relative to it; elsewhere (another folder
   // chosen in the menu), its full path.
   state.folder = folder.rfind(root, 0) == 0 ? folder.substr(root.size()) : folder;
@@ -217,8 +219,8 @@ void ShowAssembly::PublishRemote() {
   }
   state.canSleep = true;
   for (const ShowChoice& choice : ShowChoices())
-    state.choices.emplace_back(choice.name, choice.print(choices_.Options()));
-  for (const ScreenInfo& screen : screen_.Screens()) state.screens.push_back(screen.name.toStdString());
+    if (choice.key != ChoiceKey::remote) state.choices.emplace_back(choice.name, choice.print(choices_.Options()));
+  for (const ScreenInfo& screen : screen_.Screens().screens) state.screens.push_back(screen.name.toStdString());
   remote_->Publish(std::move(state));
 }
 

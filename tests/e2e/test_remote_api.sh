@@ -132,7 +132,7 @@ kill "$slow_pid" 2>/dev/null || true
 # The folder below the root.
 expect 204 PUT /api/folder '{"path": "sub"}'
 wait_for 10 page_shows d.jpg || fail "the show did not go on in sub/"
-wait_for 5 state_has '"folder" *: *"sub"' || fail "the state does not say sub"
+wait_for 5 state_has '"folder" *: *"sub"' || fail "the state does not say sub: $(cat "$work/body")"
 
 kill "$events_pid" 2>/dev/null || true
 running || fail "the program ended"
