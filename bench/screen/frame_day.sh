@@ -38,15 +38,29 @@ source "$here/session.sh"
 start_session frame-day
 ticks=$(getconf CLK_TCK)
 
-# sample PID: "CPU_SECONDS WAKEUPS" so far, over all its threads.
-sample() {
-  local task cpu=0 switches=0
-  for task in /proc/"$1"/task/*; do
-    read -r t < <(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat" 2>/dev/null || echo 0)
-    cpu=$((cpu + t))
-    switches=$((switches + $(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$task/status" 2>/dev/null || echo 0)))
+# count_wakeups PID FILE: keeps in FILE the context switches of all the
+# process's threads so far, threads gone included (each read once a second;
+# a thread that ends loses at most its last second's).
+count_wakeups() {
+  declare -A last=()
+  local total=0 task tid now
+  while kill -0 "$1" 2>/dev/null; do
+    for task in /proc/"$1"/task/*; do
+      tid=${task##*/}
+      now=$(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$task/status" 2>/dev/null) || continue
+      total=$((total + now - ${last[$tid]:-0}))
+      last[$tid]=$now
+    done
+    echo "$total" >"$2.part" && mv "$2.part" "$2"
+    sleep 1
   done
-  awk -v c="$cpu" -v t="$ticks" -v s="$switches" 'BEGIN { printf "%.3f %d\n", c / t, s }'
+}
+
+# sample PID: "CPU_SECONDS WAKEUPS" so far (the process's CPU time counts
+# its ended threads too).
+sample() {
+  awk -v t="$ticks" -v w="$(cat "$work/wakeups.$1")" '{ sub(/^.*\) /, ""); printf "%.3f %d\n", ($12 + $13) / t, w }' \
+    "/proc/$1/stat"
 }
 
 # per_minute FROM TO MINUTES: "CPU_PER_MINUTE WAKEUPS_PER_MINUTE".
@@ -66,6 +80,7 @@ schedule="$(date -d "@$minute" +%H:%M)-$(date -d "@$sleep_at" +%H:%M)"
 echo "Schedule $schedule, asleep from $(date -d "@$sleep_at" +%T)" >&2
 (cd "$folder" && exec "$build/src/app/kalivue" --delay 58 --awake "$schedule" >"$work/kalivue.log" 2>&1) &
 watched_pid=$!
+count_wakeups "$watched_pid" "$work/wakeups.$watched_pid" &
 
 # The awake minutes are counted from 30 s after the start (the start itself
 # is a separate figure) to 10 s before sleep; the asleep ones from 30 s
@@ -92,6 +107,7 @@ read -r k_asleep_cpu k_asleep_wake < <(per_minute "$s0" "$s1" "$asleep")
 # feh at the same pace for the same awake time.
 (cd "$folder" && exec feh -F -Z -D 60 --sort filename . >"$work/feh.log" 2>&1) &
 watched_pid=$!
+count_wakeups "$watched_pid" "$work/wakeups.$watched_pid" &
 feh_from=$(($(date +%s) + 30))
 feh_to=$((feh_from + awake_to - awake_from))
 wait_until "$feh_from"

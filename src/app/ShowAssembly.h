@@ -17,13 +17,13 @@
 #include "music/MusicFinder.h"
 #include "page/PageWriter.h"
 #include "pictures/PictureHolder.h"
+#include "remote/RemoteControl.h"
 #include "screen/ChosenScreen.h"
 #include "screen/FrameSleep.h"
 #include "screen/MprisAdapter.h"
 #include "screen/ShowMenu.h"
 #include "screen/ShowNotice.h"
 #include "screen/TDepart.h"
-#include "remote/RemoteControl.h"
 #include "show/ChoicesInForce.h"
 #include "show/FollowedList.h"
 #include "show/Sequencer.h"
@@ -132,7 +132,7 @@ class ShowAssembly {
   FrameSleep sleep_;
   std::unique_ptr<RemoteControl> remote_;  // made with the show screen, which its requests reach
   QString remoteProblem_;                  // why it does not listen where it was asked to
-  std::optional<bool> bmusEnabled_;  // set by the music's first set-up, for a bar made later
+  std::optional<bool> bmusEnabled_;        // set by the music's first set-up, for a bar made later
   std::unique_ptr<Tcommandes> commandes_;
   std::unique_ptr<TFap> fap_;
   ShowNotice* notice_;  // the show screen's
