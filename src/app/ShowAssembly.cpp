@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include <QTimer>
+
 #include "about/TFap.h"
 #include "base/ErrorReport.h"
 #include "base/OverShow.h"
@@ -42,7 +44,7 @@ ShowAssembly::ShowAssembly(ShowStart start, std::unique_ptr<TimerBackend> timerB
       // The show screen, made last, is there before the show starts.
       sequencer_(state_, pace_, fl_, writer_, *wb_,
                  ShowScreen{[this] { depart_->PlaceView(); }, [this] { depart_->EndShow(); }, backHere_.Sender()}),
-      shuffle_(sequencer_, fl_, state_, std::move(start.stateFolder)),
+      shuffle_(sequencer_, fl_, state_, start.stateFolder),
       mpris_(RemoteCommands()),
       sleep_(AwakeClock(), MakeDisplayPower) {
   music_.SetAmbiancesonore1(pop_->Ambiancesonore1);
@@ -235,6 +237,10 @@ void ShowAssembly::OpenRemoteBox() {
   if (remote_->Listening()) {
     box.SetAddress(remote_->PairingAddress(), remote_->PairingCode());
     QObject::connect(remote_.get(), &RemoteControl::PairingChanged, &box, &PairingBox::SetAddress);
+    // A code expires unused after a few minutes: the box shows the next.
+    auto* renew = new QTimer(&box);
+    QObject::connect(renew, &QTimer::timeout, &box, [this] { remote_->PairingCode(); });
+    renew->start(30000);
   } else {
     box.SetProblem(QStringLiteral("La télécommande n'écoute pas : %1").arg(remoteProblem_));
   }

@@ -44,6 +44,8 @@ PairingBox::PairingBox(QWidget* parent) : QDialog(parent), qr_(new QLabel(this))
   text_->setAlignment(Qt::AlignCenter);
   text_->setWordWrap(true);
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The address on one line, as wide as a phone's camera needs the code.
+  text_->setMinimumWidth(fontMetrics().averageCharWidth() * 56);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Fermer"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -127,6 +127,8 @@ bool RemoteControl::Listen(const std::string& where, QString& problem) {
     return response;
   };
   setup.latestEvent = [snapshot = snapshot_] { return snapshot->LatestEvent(); };
+  // A code for the first phone, written out once the port is known.
+  const std::string code = pairing_.CurrentCode();
   std::string error;
   server_ = HttpServer::Start(std::move(setup), error);
   if (!server_) {
@@ -136,7 +138,7 @@ bool RemoteControl::Listen(const std::string& where, QString& problem) {
     return false;
   }
   port_ = server_->Port();
-  NewCode(pairing_.CurrentCode());
+  NewCode(code);
   return true;
 }
 

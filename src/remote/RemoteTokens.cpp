@@ -26,6 +26,7 @@ std::string Hash(std::string_view token) {
 }  // namespace
 
 RemoteTokens::RemoteTokens(std::string file) : file_(std::move(file)) {
+  if (file_.empty()) return;
   QFile stored(QString::fromStdString(file_));
   if (!stored.open(QIODevice::ReadOnly)) return;
   // A bounded read: the file is ours, but may have been damaged.
@@ -72,6 +73,8 @@ std::size_t RemoteTokens::Count() const {
 }
 
 void RemoteTokens::Save() const {
+  // No file: the tokens last for this run only.
+  if (file_.empty()) return;
   const QString path = QString::fromStdString(file_);
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);

@@ -4,7 +4,8 @@
 # 127.0.0.1: the pairing code written to stderr pairs once; no token or a
 # wrong one gets nothing; each command changes the show; every bad request
 # is answered 4xx and changes nothing; the event stream tells each change;
-# a client sending a byte a second holds nobody up.
+# a client sending a byte a second holds nobody up; the menu forgets the
+# phones.
 source "$(dirname "$0")/lib.sh"
 
 pictures=$work/pictures
@@ -133,6 +134,15 @@ kill "$slow_pid" 2>/dev/null || true
 expect 204 PUT /api/folder '{"path": "sub"}'
 wait_for 10 page_shows d.jpg || fail "the show did not go on in sub/"
 wait_for 5 state_has '"folder" *: *"sub"' || fail "the state does not say sub: $(cat "$work/body")"
+
+# The token is kept hashed, for this user alone; the menu's "Oublier les
+# télécommandes" revokes it.
+tokens=$HOME/.local/state/kalivue/remote-tokens
+[ "$(stat -c %a "$tokens")" = 600 ] || fail "the tokens file is not private: $(stat -c %a "$tokens")"
+grep -q "$token" "$tokens" && fail "the token is kept in the clear"
+open_menu
+key u
+wait_for 5 eval '[ "$(call GET /api/state)" = 401 ]' || fail "the token still works once the phones were forgotten"
 
 kill "$events_pid" 2>/dev/null || true
 running || fail "the program ended"
