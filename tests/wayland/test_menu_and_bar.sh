@@ -18,7 +18,7 @@ start_kalivue "$pictures"
 wait_for 10 screen_colours 255,0,0 30 30 1018 762 || fail "a.jpg does not fill the show"
 
 # The menu: not red at the corner, red again well right of and below it.
-menu_at_corner() { screen_colours 255,0,0 400 30 30 500 && ! screen_colour 30 30 255,0,0; }
+menu_at_corner() { screen_colours 255,0,0 400 30 30 680 && ! screen_colour 30 30 255,0,0; }
 send key F1
 wait_for 5 menu_at_corner || fail "F1 did not open the menu at the top-left corner"
 shot menu >/dev/null
