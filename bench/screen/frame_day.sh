@@ -119,15 +119,17 @@ wait "$watched_pid" 2>/dev/null || true
 watched_pid=
 read -r f_cpu f_wake < <(per_minute "$f0" "$f1" "$awake_minutes")
 
-day() { awk -v a="$1" -v s="$2" 'BEGIN { printf "%.1f", a * 960 + s * 480 }'; }
-asleep_ten() { awk -v v="$1" 'BEGIN { printf "%.3f", v * 10 }'; }
+# day AWAKE ASLEEP DECIMALS: 16 h at the first rate per minute, 8 h at the second.
+day() { awk -v a="$1" -v s="$2" -v d="$3" 'BEGIN { printf "%.*f", d, a * 960 + s * 480 }'; }
+# ten RATE DECIMALS: ten minutes at that rate per minute.
+ten() { awk -v v="$1" -v d="$2" 'BEGIN { printf "%.*f", d, v * 10 }'; }
 table="| | CPU s per minute | wake-ups per minute | CPU s per 10 min | wake-ups per 10 min |
 |---|---:|---:|---:|---:|
-| Kalivue awake, one picture a minute | $k_awake_cpu | $k_awake_wake | $(asleep_ten "$k_awake_cpu") | $(asleep_ten "$k_awake_wake") |
-| Kalivue asleep | $k_asleep_cpu | $k_asleep_wake | $(asleep_ten "$k_asleep_cpu") | $(asleep_ten "$k_asleep_wake") |
-| feh -D 60 | $f_cpu | $f_wake | $(asleep_ten "$f_cpu") | $(asleep_ten "$f_wake") |
+| Kalivue awake, one picture a minute | $k_awake_cpu | $k_awake_wake | $(ten "$k_awake_cpu" 3) | $(ten "$k_awake_wake" 0) |
+| Kalivue asleep | $k_asleep_cpu | $k_asleep_wake | $(ten "$k_asleep_cpu" 3) | $(ten "$k_asleep_wake" 0) |
+| feh -D 60 | $f_cpu | $f_wake | $(ten "$f_cpu" 3) | $(ten "$f_wake" 0) |
 
-A day of 16 h awake and 8 h asleep: Kalivue $(day "$k_awake_cpu" "$k_asleep_cpu") CPU s and $(day "$k_awake_wake" "$k_asleep_wake") wake-ups; feh, which never sleeps, $(day "$f_cpu" "$f_cpu") CPU s and $(day "$f_wake" "$f_wake") wake-ups."
+A day of 16 h awake and 8 h asleep: Kalivue $(day "$k_awake_cpu" "$k_asleep_cpu" 1) CPU s and $(day "$k_awake_wake" "$k_asleep_wake" 0) wake-ups; feh, which never sleeps, $(day "$f_cpu" "$f_cpu" 1) CPU s and $(day "$f_wake" "$f_wake" 0) wake-ups."
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Figures of $(date '+%F %R'), written by \`bench/screen/frame_day.sh -a $awake -s $asleep\` ($(nproc) cores; load average at the end $load):
 
