@@ -224,6 +224,9 @@ TEST(TodaysFormats, WideGamutPicturesShowTheirSrgbColours) {
        "webp", kGreen, 4},
       {"jxl", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cjxl -d 0 {in}.icc.png {out}", "jxl", kGreen,
        4},
+      // Lossy: stored as XYB, whatever the profile says.
+      {"jxl lossy", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cjxl -d 0.5 {in}.icc.png {out}", "jxl",
+       kGreen, 6},
       {"avif nclx Display P3", kP3Green, "avifenc -s 10 -l --cicp 12/13/0 {in} {out}", "avif", kGreen, 6},
       {"heic ICC", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && heif-enc -q 98 {in}.icc.png -o {out}",
        "heic", kGreen, 6},
