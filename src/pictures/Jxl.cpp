@@ -4,6 +4,7 @@
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
 
+#include <memory>
 #include <vector>
 
 #include "pictures/PictureLimits.h"
@@ -106,7 +107,8 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
   QSize upright;
   bool xyb = false;
   ColourDescription colours;
-  std::vector<uint8_t> pixels;
+  // libjxl writes every byte: nothing to clear first.
+  std::unique_ptr<uint8_t[]> pixels;
   for (;;) {
     if (Cancelled(cancel)) return {};
     const JxlDecoderStatus status = feed.Next();
@@ -143,8 +145,8 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
           size != static_cast<std::size_t>(upright.width()) * upright.height() * format.num_channels) {
         return {};
       }
-      pixels.resize(size);
-      if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.data(), size) != JXL_DEC_SUCCESS) return {};
+      pixels = std::make_unique_for_overwrite<uint8_t[]>(size);
+      if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.get(), size) != JXL_DEC_SUCCESS) return {};
     } else if (status == JXL_DEC_FULL_IMAGE) {
       break;
     } else {
@@ -157,7 +159,7 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
   std::vector<uint32_t> row(format.num_channels == 4 ? static_cast<std::size_t>(upright.width()) : 0);
   for (int y = 0; y < upright.height(); ++y) {
     const std::size_t step = format.num_channels;
-    const uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * upright.width() * step;
+    const uint8_t* p = pixels.get() + static_cast<std::size_t>(y) * upright.width() * step;
     if (step == 3) {
       resampler.PushRgbRow(p);
       continue;
