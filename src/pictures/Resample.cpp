@@ -41,6 +41,13 @@ Lanes Load(const float* p) {
 
 void Store(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
+// An output pixel from its summed lanes, each rounded as Channel() rounds.
+inline uint32_t Pixel(Lanes v) {
+  const IntLanes c = __builtin_convertvector(v + 0.5f, IntLanes);
+  const auto channel = [&c](int lane) { return static_cast<uint32_t>(std::clamp(static_cast<int>(c[lane]), 0, 255)); };
+  return 0xff000000u | channel(2) << 16 | channel(1) << 8 | channel(0);
+}
+
 // acc += w * add, across `count` floats (a multiple of four).
 void AddWeighted(float* acc, const float* add, float w, size_t count) {
   for (size_t k = 0; k < count; k += 4) Store(acc + k, Load(acc + k) + w * Load(add + k));
@@ -148,9 +155,10 @@ RowResampler::RowResampler(int sourceWidth, int sourceHeight, QImage* out, bool 
     slotCount_ = most;
   }
   wide_.assign(static_cast<size_t>(sourceWidth) * 4, 0.0f);
+  hWeights_.reserve(h_.weight.size() * 4);
+  for (const float w : h_.weight) hWeights_.insert(hWeights_.end(), 4, w);
   slots_.assign(static_cast<size_t>(slotCount_) * rowFloats_, 0.0f);
   hrow_.assign(rowFloats_, 0.0f);
-  sum_.assign(rowFloats_, 0.0f);
 }
 
 void RowResampler::Horizontal(bool black, float* out) const {
@@ -163,14 +171,14 @@ void RowResampler::Horizontal(bool black, float* out) const {
     return;
   }
   const int width = out_->width();
-  const float* weights = h_.weight.data();
   for (int x = 0; x < width; ++x) {
-    const float* p = wide_.data() + 4 * static_cast<size_t>(h_.start[static_cast<size_t>(x)]);
-    const float* w = weights + h_.offset[static_cast<size_t>(x)];
-    const int n = h_.count[static_cast<size_t>(x)];
+    const size_t ux = static_cast<size_t>(x);
+    const float* p = wide_.data() + 4 * static_cast<size_t>(h_.start[ux]);
+    const float* w = hWeights_.data() + 4 * static_cast<size_t>(h_.offset[ux]);
+    const size_t n = 4 * static_cast<size_t>(h_.count[ux]);
     Lanes sum = {0, 0, 0, 0};
-    for (int k = 0; k < n; ++k, p += 4) sum += w[k] * Load(p);
-    Store(out + 4 * static_cast<size_t>(x), sum);
+    for (size_t k = 0; k < n; k += 4) sum += Load(w + k) * Load(p + k);
+    Store(out + 4 * ux, sum);
   }
 }
 
@@ -223,10 +231,18 @@ void RowResampler::EmitReady(bool finishing) {
     const int end = v_.start[uy] + v_.count[uy];
     if (end > pushed_ && !(finishing && first < pushed_)) return;
     if (pull_) {
-      const float* w = &v_.weight[static_cast<size_t>(v_.offset[uy])];
-      std::fill(sum_.begin(), sum_.end(), 0.0f);
-      for (int i = first; i < std::min(end, pushed_); ++i) AddWeighted(sum_.data(), Slot(i), w[i - first], rowFloats_);
-      Emit(nextY_, sum_.data());
+      const float* weights = &v_.weight[static_cast<size_t>(v_.offset[uy])];
+      const float* rows[kMaxPullTaps];
+      float w[kMaxPullTaps];
+      const int n = std::min(end, pushed_) - first;
+      for (int t = 0; t < n; ++t) rows[t] = Slot(first + t), w[t] = weights[t];
+      // Each pixel's taps summed down the rows in order, as the push way does.
+      auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(bottomUp_ ? height - 1 - nextY_ : nextY_));
+      for (size_t k = 0; k < rowFloats_; k += 4) {
+        Lanes sum = {0, 0, 0, 0};
+        for (int t = 0; t < n; ++t) sum += w[t] * Load(rows[t] + k);
+        dst[k / 4] = Pixel(sum);
+      }
     } else {
       Emit(nextY_, nextY_ < openedY_ ? Slot(nextY_) : hrow_.data());
     }
@@ -242,14 +258,7 @@ void RowResampler::Emit(int y, const float* values) {
   const int row = bottomUp_ ? out_->height() - 1 - y : y;
   auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(row));
   const int width = out_->width();
-  for (int x = 0; x < width; ++x, values += 4) {
-    // Rounded as Channel() rounds.
-    const IntLanes c = __builtin_convertvector(Load(values) + 0.5f, IntLanes);
-    const auto channel = [&c](int lane) {
-      return static_cast<uint32_t>(std::clamp(static_cast<int>(c[lane]), 0, 255));
-    };
-    dst[x] = 0xff000000u | channel(2) << 16 | channel(1) << 8 | channel(0);
-  }
+  for (int x = 0; x < width; ++x, values += 4) dst[x] = Pixel(Load(values));
 }
 
 CanvasReducer::CanvasReducer(int sourceWidth, int sourceHeight, QImage* out)

@@ -65,7 +65,7 @@ class RowResampler {
   std::vector<float> wide_;
   std::vector<float> slots_;
   std::vector<float> hrow_;
-  std::vector<float> sum_;
+  std::vector<float> hWeights_;  // h_'s weights, each four times over
   int pushed_ = 0;
   int nextY_ = 0;    // first output row not yet written
   int openedY_ = 0;  // output rows below this one have an accumulator (push mode)
