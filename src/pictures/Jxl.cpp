@@ -3,7 +3,9 @@
 
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
+#include <sys/mman.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,26 @@ void PreferSrgb(JxlDecoder* decoder) {
   srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
   srgb.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
   JxlDecoderSetPreferredColorProfile(decoder, &srgb);
+}
+
+struct FreeBytes {
+  void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+using Bytes = std::unique_ptr<uint8_t[], FreeBytes>;
+
+// Room for the decoded picture, not cleared: libjxl writes every byte. Tens
+// of megabytes touched once cost the kernel a fault for each 4 KB page,
+// nearly a fifth of the decode on a busy machine: on huge pages, where the
+// system grants them on request, it takes one fault per 2 MB.
+Bytes PixelRoom(std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size < kHugePage) return Bytes(static_cast<uint8_t*>(std::malloc(size)));
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  Bytes bytes(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
+#ifdef MADV_HUGEPAGE
+  if (bytes) madvise(bytes.get(), rounded, MADV_HUGEPAGE);
+#endif
+  return bytes;
 }
 
 // Feeds the decoder the input's chunks, keeping what it has not used yet.
@@ -107,8 +129,7 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
   QSize upright;
   bool xyb = false;
   ColourDescription colours;
-  // libjxl writes every byte: nothing to clear first.
-  std::unique_ptr<uint8_t[]> pixels;
+  Bytes pixels;
   for (;;) {
     if (Cancelled(cancel)) return {};
     const JxlDecoderStatus status = feed.Next();
@@ -145,8 +166,9 @@ DecodedPicture DecodeJxl(ByteInput& input, QSize target, const std::atomic<bool>
           size != static_cast<std::size_t>(upright.width()) * upright.height() * format.num_channels) {
         return {};
       }
-      pixels = std::make_unique_for_overwrite<uint8_t[]>(size);
-      if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.get(), size) != JXL_DEC_SUCCESS) return {};
+      pixels = PixelRoom(size);
+      if (!pixels || JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.get(), size) != JXL_DEC_SUCCESS)
+        return {};
     } else if (status == JXL_DEC_FULL_IMAGE) {
       break;
     } else {
