@@ -27,8 +27,9 @@ QSize UprightOf(const JxlBasicInfo& info) {
 }
 
 // Colours stored as XYB come out in whichever encoding is asked for: sRGB
-// spares the conversion after the reduction. Not for HDR, which sRGB would
-// clip where the profile's conversion maps it.
+// spares the conversion after the reduction, and libjxl makes it for less
+// than most. Not for HDR, which libjxl would clip to sRGB where the
+// profile's conversion maps it.
 void PreferSrgb(JxlDecoder* decoder) {
   JxlColorEncoding original;
   if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
