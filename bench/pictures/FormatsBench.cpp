@@ -3,8 +3,9 @@
 // 1920 x 1080, next to the library's own bare decode of the same file to
 // full-size RGB (a minimal call of libpng, libwebp, libheif, libjxl,
 // libtiff; nothing written), in one run. Both sides are timed the same way:
-// wall time, and the CPU time of the whole process, since libheif and
-// libjxl decode on threads of their own.
+// wall time, and the CPU time of the whole process, since libheif decodes
+// on threads of its own (libjxl, given no parallel runner on either side,
+// on the calling thread).
 // Photos are made once with ImageMagick and the formats' encoders into
 // KALIVUE_BENCH_PHOTOS (default: a temporary folder removed at the end).
 // SrgbConversion times the colour conversion of a 1920 x 1080 picture

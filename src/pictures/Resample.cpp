@@ -27,6 +27,55 @@ void Reached(const Taps& t, int first, int end, int* from, int* to) {
   }
 }
 
+// A pixel's blue, green, red and an unused lane, summed at once. Each lane
+// is a float of its own, so the sums round as they would channel by channel
+// (CanvasReducer's, for one).
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = int __attribute__((vector_size(16)));
+
+Lanes Load(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// An output pixel from its summed lanes, each rounded as Channel() rounds.
+inline uint32_t Pixel(Lanes v) {
+  const IntLanes c = __builtin_convertvector(v + 0.5f, IntLanes);
+  const auto channel = [&c](int lane) { return static_cast<uint32_t>(std::clamp(static_cast<int>(c[lane]), 0, 255)); };
+  return 0xff000000u | channel(2) << 16 | channel(1) << 8 | channel(0);
+}
+
+// acc += w * add, across `count` floats (a multiple of four).
+void AddWeighted(float* acc, const float* add, float w, size_t count) {
+  for (size_t k = 0; k < count; k += 4) Store(acc + k, Load(acc + k) + w * Load(add + k));
+}
+
+void Widen(const uint32_t* row, int width, float* out) {
+  for (int x = 0; x < width; ++x) {
+    const uint32_t p = row[x];
+    const IntLanes c = {static_cast<int>(p & 0xff), static_cast<int>((p >> 8) & 0xff),
+                        static_cast<int>((p >> 16) & 0xff), 0};
+    Store(out + 4 * static_cast<size_t>(x), __builtin_convertvector(c, Lanes));
+  }
+}
+
+void Widen(const uint8_t* row, int width, float* out) {
+  for (int x = 0; x < width; ++x, row += 3) {
+    const IntLanes c = {row[2], row[1], row[0], 0};
+    Store(out + 4 * static_cast<size_t>(x), __builtin_convertvector(c, Lanes));
+  }
+}
+
+uint32_t Opaque(const uint32_t* row, int x) { return 0xff000000u | row[x]; }
+
+uint32_t Opaque(const uint8_t* row, int x) {
+  const uint8_t* p = row + 3 * static_cast<size_t>(x);
+  return 0xff000000u | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
 }  // namespace
 
 Taps MakeTaps(int source, int target) {
@@ -90,7 +139,7 @@ RowResampler::RowResampler(int sourceWidth, int sourceHeight, QImage* out, bool 
       copy_(sourceWidth == out->width() && sourceHeight == out->height()) {
   if (copy_) return;
   const int height = out->height();
-  rowFloats_ = static_cast<size_t>(out->width()) * 3;
+  rowFloats_ = static_cast<size_t>(out->width()) * 4;
   if (pull_) {
     slotCount_ = v_.maxCount;
   } else {
@@ -105,57 +154,61 @@ RowResampler::RowResampler(int sourceWidth, int sourceHeight, QImage* out, bool 
     }
     slotCount_ = most;
   }
+  wide_.assign(static_cast<size_t>(sourceWidth) * 4, 0.0f);
+  hWeights_.reserve(h_.weight.size() * 4);
+  for (const float w : h_.weight) hWeights_.insert(hWeights_.end(), 4, w);
   slots_.assign(static_cast<size_t>(slotCount_) * rowFloats_, 0.0f);
   hrow_.assign(rowFloats_, 0.0f);
-  sum_.assign(rowFloats_, 0.0f);
 }
 
-void RowResampler::Horizontal(const uint32_t* row, float* out) const {
-  const int width = out_->width();
-  if (row == nullptr) {
+void RowResampler::Horizontal(bool black, float* out) const {
+  if (black) {
     std::fill(out, out + rowFloats_, 0.0f);
     return;
   }
-  if (sourceWidth_ == width) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = row[x];
-      out[3 * x] = static_cast<float>(p & 0xff);
-      out[3 * x + 1] = static_cast<float>((p >> 8) & 0xff);
-      out[3 * x + 2] = static_cast<float>((p >> 16) & 0xff);
-    }
+  if (sourceWidth_ == out_->width()) {
+    std::copy(wide_.begin(), wide_.end(), out);
     return;
   }
-  const float* weights = h_.weight.data();
+  const int width = out_->width();
   for (int x = 0; x < width; ++x) {
-    const uint32_t* p = row + h_.start[static_cast<size_t>(x)];
-    const float* w = weights + h_.offset[static_cast<size_t>(x)];
-    const int n = h_.count[static_cast<size_t>(x)];
-    float b = 0, g = 0, r = 0;
-    for (int k = 0; k < n; ++k) {
-      const uint32_t v = p[k];
-      b += w[k] * static_cast<float>(v & 0xff);
-      g += w[k] * static_cast<float>((v >> 8) & 0xff);
-      r += w[k] * static_cast<float>((v >> 16) & 0xff);
-    }
-    out[3 * x] = b;
-    out[3 * x + 1] = g;
-    out[3 * x + 2] = r;
+    const size_t ux = static_cast<size_t>(x);
+    const float* p = wide_.data() + 4 * static_cast<size_t>(h_.start[ux]);
+    const float* w = hWeights_.data() + 4 * static_cast<size_t>(h_.offset[ux]);
+    const size_t n = 4 * static_cast<size_t>(h_.count[ux]);
+    Lanes sum = {0, 0, 0, 0};
+    for (size_t k = 0; k < n; k += 4) sum += Load(w + k) * Load(p + k);
+    Store(out + 4 * ux, sum);
   }
 }
 
-void RowResampler::PushRow(const uint32_t* row) {
+template <typename Pixel>
+void RowResampler::Push(const Pixel* row) {
   if (pushed_ >= sourceHeight_) return;
-  const int i = pushed_++;
   if (copy_) {
-    if (row != nullptr) CopyRow(bottomUp_ ? sourceHeight_ - 1 - i : i, row);
+    const int y = bottomUp_ ? sourceHeight_ - 1 - pushed_ : pushed_;
+    ++pushed_;
+    if (row == nullptr) return;
+    auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(y));
+    for (int x = 0; x < sourceWidth_; ++x) dst[x] = Opaque(row, x);
     return;
   }
+  if (row != nullptr) Widen(row, sourceWidth_, wide_.data());
+  PushWide(row == nullptr);
+}
+
+void RowResampler::PushRow(const uint32_t* row) { Push(row); }
+
+void RowResampler::PushRgbRow(const uint8_t* row) { Push(row); }
+
+void RowResampler::PushWide(bool black) {
+  const int i = pushed_++;
   const int height = out_->height();
   if (pull_) {
-    Horizontal(row, Slot(i));
+    Horizontal(black, Slot(i));
   } else {
     // Black adds nothing: only rows with colour are spread out.
-    if (row != nullptr) Horizontal(row, hrow_.data());
+    if (!black) Horizontal(false, hrow_.data());
     for (int y = nextY_; y < height && v_.start[static_cast<size_t>(y)] <= i; ++y) {
       float* acc = Slot(y);
       if (y >= openedY_) {
@@ -163,10 +216,8 @@ void RowResampler::PushRow(const uint32_t* row) {
         openedY_ = y + 1;
       }
       const size_t uy = static_cast<size_t>(y);
-      if (row == nullptr || i >= v_.start[uy] + v_.count[uy]) continue;
-      const float w = v_.weight[static_cast<size_t>(v_.offset[uy] + i - v_.start[uy])];
-      const float* h = hrow_.data();
-      for (size_t k = 0; k < rowFloats_; ++k) acc[k] += w * h[k];
+      if (black || i >= v_.start[uy] + v_.count[uy]) continue;
+      AddWeighted(acc, hrow_.data(), v_.weight[static_cast<size_t>(v_.offset[uy] + i - v_.start[uy])], rowFloats_);
     }
   }
   EmitReady(false);
@@ -180,14 +231,18 @@ void RowResampler::EmitReady(bool finishing) {
     const int end = v_.start[uy] + v_.count[uy];
     if (end > pushed_ && !(finishing && first < pushed_)) return;
     if (pull_) {
-      const float* w = &v_.weight[static_cast<size_t>(v_.offset[uy])];
-      std::fill(sum_.begin(), sum_.end(), 0.0f);
-      for (int i = first; i < std::min(end, pushed_); ++i) {
-        const float* h = Slot(i);
-        const float wi = w[i - first];
-        for (size_t k = 0; k < rowFloats_; ++k) sum_[k] += wi * h[k];
+      const float* weights = &v_.weight[static_cast<size_t>(v_.offset[uy])];
+      const float* rows[kMaxPullTaps];
+      float w[kMaxPullTaps];
+      const int n = std::min(end, pushed_) - first;
+      for (int t = 0; t < n; ++t) rows[t] = Slot(first + t), w[t] = weights[t];
+      // Each pixel's taps summed down the rows in order, as the push way does.
+      auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(bottomUp_ ? height - 1 - nextY_ : nextY_));
+      for (size_t k = 0; k < rowFloats_; k += 4) {
+        Lanes sum = {0, 0, 0, 0};
+        for (int t = 0; t < n; ++t) sum += w[t] * Load(rows[t] + k);
+        dst[k / 4] = Pixel(sum);
       }
-      Emit(nextY_, sum_.data());
     } else {
       Emit(nextY_, nextY_ < openedY_ ? Slot(nextY_) : hrow_.data());
     }
@@ -199,19 +254,11 @@ void RowResampler::Finish() {
   if (!copy_) EmitReady(true);
 }
 
-void RowResampler::CopyRow(int y, const uint32_t* row) {
-  auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(y));
-  const int width = out_->width();
-  for (int x = 0; x < width; ++x) dst[x] = 0xff000000u | row[x];
-}
-
 void RowResampler::Emit(int y, const float* values) {
   const int row = bottomUp_ ? out_->height() - 1 - y : y;
   auto* dst = reinterpret_cast<uint32_t*>(out_->scanLine(row));
   const int width = out_->width();
-  for (int x = 0; x < width; ++x) {
-    dst[x] = 0xff000000u | Channel(values[3 * x + 2]) << 16 | Channel(values[3 * x + 1]) << 8 | Channel(values[3 * x]);
-  }
+  for (int x = 0; x < width; ++x, values += 4) dst[x] = Pixel(Load(values));
 }
 
 CanvasReducer::CanvasReducer(int sourceWidth, int sourceHeight, QImage* out)

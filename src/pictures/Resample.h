@@ -35,15 +35,21 @@ class RowResampler {
   // One source row of `sourceWidth` pixels 0x??RRGGBB (the top byte is
   // ignored); nullptr stands for a black row.
   void PushRow(const uint32_t* row);
+  // The same from three bytes a pixel, red first.
+  void PushRgbRow(const uint8_t* row);
   // Writes the output rows that the pushed rows reach; the rest stays black.
   void Finish();
   int RowsPushed() const { return pushed_; }
 
  private:
-  void Horizontal(const uint32_t* row, float* out) const;
+  template <typename Pixel>
+  void Push(const Pixel* row);
+  // Takes the next row from `wide_` (four floats a pixel: blue, green, red,
+  // unused), or a black one.
+  void PushWide(bool black);
+  void Horizontal(bool black, float* out) const;
   void EmitReady(bool finishing);
   void Emit(int y, const float* values);
-  void CopyRow(int y, const uint32_t* row);
   float* Slot(int i) { return &slots_[static_cast<size_t>(i % slotCount_) * rowFloats_]; }
 
   int sourceWidth_;
@@ -55,10 +61,11 @@ class RowResampler {
   bool pull_;  // few taps per output row: keep source rows, else accumulate output rows
   bool copy_;  // same size: rows go straight to the output
   int slotCount_ = 0;
-  size_t rowFloats_ = 0;
+  size_t rowFloats_ = 0;  // four a pixel, so that a pixel's channels are summed together
+  std::vector<float> wide_;
   std::vector<float> slots_;
   std::vector<float> hrow_;
-  std::vector<float> sum_;
+  std::vector<float> hWeights_;  // h_'s weights, each four times over
   int pushed_ = 0;
   int nextY_ = 0;    // first output row not yet written
   int openedY_ = 0;  // output rows below this one have an accumulator (push mode)

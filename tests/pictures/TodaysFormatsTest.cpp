@@ -126,6 +126,22 @@ TEST(TodaysFormats, EachOrientationReadsUprightAndDecodesItsQuadrants) {
   }
 }
 
+// A lossy JPEG XL of photo size, decoded into a buffer of megabytes and
+// reduced twentyfold: each quadrant in its place.
+TEST(TodaysFormats, ALargeLossyJxlShowsItsQuadrants) {
+  TempDir dir;
+  const std::string png = dir / "large.png";
+  WriteFile(png, PngWithOrientation(Quadrants().scaled(kW * 20, kH * 20), 1));
+  const std::string out = dir / "large.jxl";
+  ASSERT_TRUE(RunCommand("cjxl -d 1 " + png + " " + out + " 2>/dev/null"));
+  const DecodedPicture picture = DecodePicture(out, QSize(kW, kH));
+  ASSERT_EQ(picture.image.size(), QSize(kW, kH));
+  for (int q = 0; q < 4; ++q) {
+    const int x = (q % 2) * kW / 2 + kW / 4, y = (q / 2) * kH / 2 + kH / 4;
+    EXPECT_PRED3(Near, Rgb(picture.image, x, y), kQuadrants[q], 24) << "quadrant " << q;
+  }
+}
+
 }  // namespace
 }  // namespace kalivue::test
 
@@ -224,6 +240,9 @@ TEST(TodaysFormats, WideGamutPicturesShowTheirSrgbColours) {
        "webp", kGreen, 4},
       {"jxl", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cjxl -d 0 {in}.icc.png {out}", "jxl", kGreen,
        4},
+      // Lossy: stored as XYB, whatever the profile says.
+      {"jxl lossy", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && cjxl -d 0.5 {in}.icc.png {out}", "jxl",
+       kGreen, 6},
       {"avif nclx Display P3", kP3Green, "avifenc -s 10 -l --cicp 12/13/0 {in} {out}", "avif", kGreen, 6},
       {"heic ICC", kAdobeGreen, "convert {in}" + tag + "PNG24:{in}.icc.png && heif-enc -q 98 {in}.icc.png -o {out}",
        "heic", kGreen, 6},
