@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures on a virtual screen: the show, its menu, the
 # control bar, and an animated picture of one transition, all from a run of
-# the built program in the demo folder.
+# the built program in the demo folder; and its remote page on a phone-sized
+# screen (tests/browser).
 # Usage: scripts/readme-pictures.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,11 +15,15 @@ trap 'kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
 pid=
 
 "$build/tools/demo/kalivue-demo" "$work/demo" >/dev/null
-export XDG_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy
+# A home of its own: the choices the pictures make are not the user's.
+export XDG_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy HOME=$work/home
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir "$HOME"
+unset XDG_CONFIG_HOME XDG_STATE_HOME XDG_CACHE_HOME
 page=$XDG_RUNTIME_DIR/kalivue/page.htm
 start_xvfb 1280x720
-"$build/src/app/kalivue" "$work/demo" >/dev/null 2>&1 &
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$build/src/app/kalivue" --remote "127.0.0.1:$port" "$work/demo" >"$work/log" 2>&1 &
 pid=$!
 
 wait_page() {
@@ -54,6 +59,16 @@ convert -delay 100 "${frames[0]}" -delay 8 "${frames[@]:1:${#frames[@]}-2}" -del
 grab "$work/show.xwd"
 keep show "$work/show.xwd"
 
+# The remote page as a phone shows it once paired (the browser's checks
+# then step, pause and choose a delay: the show goes on as before).
+address=$(grep -ao "http://127.0.0.1:$port/?pair=[A-Z0-9]*" "$work/log" | tail -n 1)
+BROWSER_TEST_DIR=$build/browser-test bash "$root/tests/browser/test_remote_page.sh" "$address" --shots "$work/shots" >/dev/null
+convert "$work/shots/paired.png" -resize 50% -strip "$root/docs/remote-page.png"
+# The browser chose another delay: the menu shows the default one again.
+code=$(grep -ao "http://127.0.0.1:$port/?pair=[A-Z0-9]*" "$work/log" | tail -n 1 | sed 's/.*pair=//')
+token=$(curl -s -d "{\"code\": \"$code\"}" "http://127.0.0.1:$port/api/pair" | sed 's/.*"token" *: *"\([^"]*\)".*/\1/')
+curl -s -X PUT -H "Authorization: Bearer $token" -d '{"value": "5"}' "http://127.0.0.1:$port/api/choices/delay"
+
 xdotool key F1
 sleep 0.5
 grab "$work/menu.xwd"
@@ -62,4 +77,4 @@ xdotool key m
 sleep 1
 grab "$work/bar.xwd"
 keep bar "$work/bar.xwd"
-echo "Pictures in $out"
+echo "Pictures in $out and $root/docs"
