@@ -79,12 +79,13 @@ fi
 
 # Leaks inside the system's libraries that we cannot free are listed there.
 export LSAN_OPTIONS=suppressions=$source_dir/tests/lsan.supp:print_suppressions=0
-status=0
 unit_seconds=${KALIVUE_FUZZ_UNIT_SECONDS:-60}
 timeout_code=124  # distinct from libFuzzer's error code (77) and the sanitizers' (1)
-for name in "${targets[@]}"; do
-  log="$build/fuzz-$name.log"
-  artifacts="$build/fuzz-artifacts/$name/"
+
+# fuzz NAME: runs one target, and writes its line and whether it failed to
+# $build/fuzz-NAME.result.
+fuzz() {
+  local name=$1 log="$build/fuzz-$1.log" artifacts="$build/fuzz-artifacts/$1/" target kind seeds code result failed=0
   mkdir -p "$artifacts"
   target=$(find "$build/fuzz" -type f -name "fuzz_$name" -perm -u+x | head -n 1)
   kind=${name#decode_}
@@ -107,19 +108,40 @@ for name in "${targets[@]}"; do
   if [ "$code" -eq 0 ]; then
     result=ok
   elif [ "$code" -eq "$timeout_code" ]; then
+    local slow start
     slow=$(ls -t "$artifacts"timeout-* 2>/dev/null | head -n 1)
     start=$(date +%s)
     if [ -n "$slow" ] && "$target" -timeout=$((unit_seconds * 10)) -rss_limit_mb=2048 "$slow" >>"$log" 2>&1; then
       result="ok, but one input took over ${unit_seconds}s instrumented ($(($(date +%s) - start))s alone): $slow"
     else
       result="HANG or CRASH when run again (see $log; keep the input from $artifacts in tests/data/malformed/$kind/ once fixed)"
-      status=1
+      failed=1
     fi
   else
     result="CRASH (see $log; keep the input from $artifacts in tests/data/malformed/$kind/ once fixed)"
-    status=1
+    failed=1
   fi
   runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
-  echo "fuzz_$name: ${runs:-?} executions in ${seconds}s: $result"
+  printf '%s\nfuzz_%s: %s executions in %ss: %s\n' "$failed" "$name" "${runs:-?}" "$seconds" "$result" \
+    >"$build/fuzz-$name.result"
+}
+
+# One target per core at a time: each is single-threaded.
+jobs=${KALIVUE_FUZZ_JOBS:-$(nproc)}
+for name in "${targets[@]}"; do
+  rm -f "$build/fuzz-$name.result"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz "$name" &
+done
+wait
+status=0
+for name in "${targets[@]}"; do
+  if [ ! -f "$build/fuzz-$name.result" ]; then
+    echo "fuzz_$name: did not report"
+    status=1
+    continue
+  fi
+  [ "$(head -n 1 "$build/fuzz-$name.result")" = 0 ] || status=1
+  tail -n +2 "$build/fuzz-$name.result"
 done
 exit $status
