@@ -122,8 +122,10 @@ bool RemoteControl::Listen(const std::string& where, QString& problem) {
   setup.port = address->port;
   setup.handle = [this](const HttpRequest& request) {
     HttpResponse response = api_->Handle(request);
-    // A code serves one phone: the next is shown and written out at once.
-    if (request.path == "/api/pair" && response.status == 200) pairing_.CurrentCode();
+    // A code serves one phone: the next is shown and written out at once;
+    // and whoever tried one that has expired finds a fresh one in the
+    // journal.
+    if (request.path == "/api/pair") pairing_.CurrentCode();
     return response;
   };
   setup.latestEvent = [snapshot = snapshot_] { return snapshot->LatestEvent(); };
