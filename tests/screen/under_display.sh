@@ -35,5 +35,8 @@ case "$server" in
     ;;
   *) echo "usage: $0 x11|wayland COMMAND..." >&2; exit 2 ;;
 esac
-# A session bus of the test's own, where no GNOME answers.
-exec dbus-run-session -- "$@"
+# A session bus of the test's own, where no GNOME answers. Not exec'd: the
+# server is ended on the way out.
+status=0
+dbus-run-session -- "$@" || status=$?
+exit "$status"
