@@ -87,7 +87,8 @@ RemoteControl::RemoteControl(std::string root, std::string tokensFile, RemoteSho
       }) {
   // What the page asks is done on the UI thread, later: the server never
   // waits for the show.
-  const Handoff::Send send = back_.Sender();
+  send_ = back_.Sender();
+  const Handoff::Send send = send_;
   show_.command = [send, command = std::move(show.command)](std::string_view name) {
     send([command, name = std::string(name)] { command(name); });
   };
@@ -160,7 +161,7 @@ void RemoteControl::NewCode(const std::string& code) {
   if (port_ == 0) return;
   const QString address = AddressFor(code);
   std::fprintf(stderr, "kalivue: remote page: %s\n", address.toUtf8().constData());
-  back_.Sender()([this, address, code = QString::fromStdString(code)] { emit PairingChanged(address, code); });
+  send_([this, address, code = QString::fromStdString(code)] { emit PairingChanged(address, code); });
 }
 
 void RemoteControl::Publish(RemoteState state) {

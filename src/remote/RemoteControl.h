@@ -85,6 +85,9 @@ class RemoteControl final : public QObject {
   std::string date_;
   std::uint64_t pictureCount_ = 0;  // drops the thumbnails of pictures shown since
   std::unique_ptr<RemoteApi> api_;
+  // back_'s, taken once: the server's thread may still use it while the
+  // control is on its way out, after back_ has gone.
+  Handoff::Send send_;
   std::unique_ptr<HttpServer> server_;
   // Last: nothing from the server's thread or the workers reaches a control
   // on its way out.
