@@ -36,7 +36,6 @@ folder=$cache/12mp
 # shellcheck source=session.sh
 source "$here/session.sh"
 start_session frame-day
-ticks=$(getconf CLK_TCK)
 
 # count_wakeups PID FILE: keeps in FILE the context switches of all the
 # process's threads so far, threads gone included (each read once a second;
@@ -47,7 +46,7 @@ count_wakeups() {
   while kill -0 "$1" 2>/dev/null; do
     for task in /proc/"$1"/task/*; do
       tid=${task##*/}
-      now=$(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$task/status" 2>/dev/null) || continue
+      now=$(thread_switches "$task") || continue
       total=$((total + now - ${last[$tid]:-0}))
       last[$tid]=$now
     done
@@ -58,10 +57,7 @@ count_wakeups() {
 
 # sample PID: "CPU_SECONDS WAKEUPS" so far (the process's CPU time counts
 # its ended threads too).
-sample() {
-  awk -v t="$ticks" -v w="$(cat "$work/wakeups.$1")" '{ sub(/^.*\) /, ""); printf "%.3f %d\n", ($12 + $13) / t, w }' \
-    "/proc/$1/stat"
-}
+sample() { echo "$(cpu_seconds "$1") $(cat "$work/wakeups.$1")"; }
 
 # per_minute FROM TO MINUTES: "CPU_PER_MINUTE WAKEUPS_PER_MINUTE".
 per_minute() {

@@ -35,11 +35,6 @@ source "$here/session.sh"
 start_session power
 ticks=$(getconf CLK_TCK)
 
-# cpu_seconds PID: user + system time so far.
-cpu_seconds() {
-  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / t }' "/proc/$1/stat"
-}
-
 # decode_seconds PID: user + system time so far of its decoding workers.
 decode_seconds() {
   local task
@@ -69,7 +64,7 @@ run_for() {
   watched_pid=$!
   sleep "$seconds"
   local cpu peak decode
-  cpu=$(cpu_seconds "$watched_pid")
+  cpu=$(cpu_seconds "$watched_pid" 2)
   peak=$(peak_mb "$watched_pid")
   decode=$(decode_seconds "$watched_pid")
   kill "$watched_pid" 2>/dev/null || true

@@ -37,7 +37,6 @@ kalivue=$build/src/app/kalivue
 # shellcheck source=session.sh
 source "$here/session.sh"
 start_session remote
-ticks=$(getconf CLK_TCK)
 export HOME=$work/home
 mkdir -p "$HOME"
 pids=()
@@ -70,13 +69,10 @@ address() {
 }
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-cpu_seconds() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.3f", ($12 + $13) / t }' "/proc/$1/stat"; }
 memory() { awk '/^VmHWM:/ { h = $2 } /^VmRSS:/ { r = $2 } END { printf "%.1f %.1f\n", h / 1024, r / 1024 }' "/proc/$1/status"; }
 switches() {
   local task n=0
-  for task in /proc/"$1"/task/*; do
-    n=$((n + $(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$task/status" 2>/dev/null || echo 0)))
-  done
+  for task in /proc/"$1"/task/*; do n=$((n + $(thread_switches "$task" || echo 0))); done
   echo "$n"
 }
 

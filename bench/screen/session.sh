@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by side_by_side.sh and soak.sh: a work folder with a private page
-# folder and silent audio, one Xvfb 1920 x 1080, all removed on exit. The
-# caller keeps the pid of the program it watches in watched_pid, which the
-# clean-up ends. Needs $repo.
+# Sourced by the screen benchmarks and soak.sh: a work folder with a private
+# page folder and silent audio, one Xvfb 1920 x 1080, all removed on exit.
+# The caller keeps the pid of the program it watches in watched_pid, which
+# the clean-up ends. Needs $repo. Also what a process has spent so far.
 
 # start_session NAME: sets work, DISPLAY and the exit trap.
 start_session() {
@@ -18,6 +18,20 @@ start_session() {
   # Keys go where the pointer is (no window manager): the middle of the
   # screen, away from Kalivue's menu corner.
   xdotool mousemove 960 540
+}
+
+# cpu_seconds PID [DECIMALS]: its user + system time so far, its ended
+# threads included (3 decimals unless told).
+cpu_seconds() {
+  awk -v t="$(getconf CLK_TCK)" -v d="${2:-3}" '{ sub(/^.*\) /, ""); printf "%.*f", d, ($12 + $13) / t }' "/proc/$1/stat"
+}
+
+# thread_switches TASK: the context switches, voluntary and not, of one of
+# /proc/PID/task's folders; fails once the thread has ended.
+thread_switches() {
+  local status
+  status=$(cat "$1/status" 2>/dev/null) || return 1
+  awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' <<<"$status"
 }
 
 end_session() {

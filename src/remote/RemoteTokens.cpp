@@ -25,7 +25,9 @@ std::string Hash(std::string_view token) {
 
 }  // namespace
 
-RemoteTokens::RemoteTokens(std::string file) : file_(std::move(file)) {
+void RemoteTokens::Load() const {
+  if (loaded_) return;
+  loaded_ = true;
   if (file_.empty()) return;
   QFile stored(QString::fromStdString(file_));
   if (!stored.open(QIODevice::ReadOnly)) return;
@@ -46,6 +48,7 @@ std::string RemoteTokens::Issue() {
   const std::string token =
       bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
   const std::lock_guard lock(mutex_);
+  Load();
   hashes_.push_back(Hash(token));
   if (hashes_.size() > kMostTokens) hashes_.erase(hashes_.begin());
   Save();
@@ -56,6 +59,7 @@ bool RemoteTokens::Check(std::string_view token) const {
   if (token.empty()) return false;
   const std::string hash = Hash(token);
   const std::lock_guard lock(mutex_);
+  Load();
   bool found = false;
   for (const std::string& stored : hashes_) found |= ConstantTimeEqual(hash, stored);
   return found;
@@ -63,12 +67,14 @@ bool RemoteTokens::Check(std::string_view token) const {
 
 void RemoteTokens::ForgetAll() {
   const std::lock_guard lock(mutex_);
+  loaded_ = true;
   hashes_.clear();
   Save();
 }
 
 std::size_t RemoteTokens::Count() const {
   const std::lock_guard lock(mutex_);
+  Load();
   return hashes_.size();
 }
 

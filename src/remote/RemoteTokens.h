@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalivue {
@@ -16,8 +17,10 @@ class RemoteTokens {
  public:
   static constexpr std::size_t kMostTokens = 32;
 
-  // A missing or unreadable file: no tokens yet.
-  explicit RemoteTokens(std::string file);
+  // The file is read when a token is first issued or checked, so a show
+  // that never listens never opens it. A missing or unreadable file: no
+  // tokens yet.
+  explicit RemoteTokens(std::string file) : file_(std::move(file)) {}
 
   // A new token (32 random bytes, base64url). It is kept even when the file
   // cannot be written, until the program ends.
@@ -29,11 +32,13 @@ class RemoteTokens {
 
  private:
   // Under the lock.
+  void Load() const;
   void Save() const;
 
   const std::string file_;
   mutable std::mutex mutex_;
-  std::vector<std::string> hashes_;  // raw SHA-256, oldest first
+  mutable bool loaded_ = false;
+  mutable std::vector<std::string> hashes_;  // raw SHA-256, oldest first
 };
 
 }  // namespace kalivue

@@ -60,6 +60,8 @@ TEST_F(DecodeInput, NameThatIsNotUtf8Opens) {
   const DecodedPicture picture = DecodePicture(path, QSize(8, 8));
   ASSERT_FALSE(picture.image.isNull());
   EXPECT_TRUE(Near(Rgb(picture.image, 4, 4), kRed, 16));
+  // QTemporaryDir cannot remove a name it cannot decode.
+  std::remove(path.c_str());
 }
 
 TEST_F(DecodeInput, UnusableTargetOrCancelGivesNull) {
