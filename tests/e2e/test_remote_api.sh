@@ -63,8 +63,14 @@ status=$(call POST /api/pair "{\"code\": \"$code\"}")
 token=$saved
 wait_for 5 eval '[ "$(address)" != "$code" ]' || fail "no new code on stderr once the first was used"
 
-expect 200 GET /api/state
-grep -q '"picture" *: *"a.jpg"' "$work/body" || fail "the state does not name a.jpg: $(cat "$work/body")"
+# Paused, the show stays on one picture for what follows, however slow the
+# machine: the state names the picture on screen.
+expect 204 POST /api/pause
+wait_for 5 state_has '"state" *: *"paused"' || fail "the show is not paused"
+shown=$(sed -n 's/.*src="[^"]*\/\([a-c]\.jpg\)".*/\1/p' "$page" | head -n 1)
+following=$(echo "$shown" | tr ab bc)
+case $shown in a.jpg | b.jpg) ;; *) fail "paused on '$shown', not on a.jpg or b.jpg" ;; esac
+wait_for 5 state_has "\"picture\" *: *\"$shown\"" || fail "the state does not name $shown: $(cat "$work/body")"
 expect 200 GET /api/thumbnail
 [ "$(head -c 2 "$work/body" | od -An -tx1 | tr -d ' ')" = ffd8 ] || fail "the thumbnail is no JPEG"
 
@@ -74,9 +80,7 @@ events_pid=$!
 events() { grep -c '^data:' "$work/events" || true; }
 wait_for 5 eval '[ "$(events)" -ge 1 ]' || fail "no first event"
 
-# Pause: the state says so, and no picture comes for longer than a delay.
-expect 204 POST /api/pause
-wait_for 5 state_has '"state" *: *"paused"' || fail "the show is not paused"
+# Paused, no picture comes for longer than a delay.
 stamp=$(page_stamp)
 until=$(echo "$(now) + 8.5" | bc)
 while within 0 "$(seconds_between "$(now)" "$until")" 1000; do
@@ -85,7 +89,7 @@ while within 0 "$(seconds_between "$(now)" "$until")" 1000; do
 done
 before=$(events)
 expect 204 POST /api/next
-wait_for 5 page_shows b.jpg || fail "next did not show b.jpg"
+wait_for 5 page_shows "$following" || fail "next did not show $following"
 wait_for 5 eval '[ "$(events)" -gt "$before" ]' || fail "no event after next"
 expect 204 POST /api/play
 wait_for 5 state_has '"state" *: *"running"' || fail "play did not let the show go on"
