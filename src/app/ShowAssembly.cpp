@@ -174,8 +174,7 @@ void ShowAssembly::MakeRemote(const std::string& root, const std::string& stateF
   depart_->OnShowChanged([this] { PublishRemote(); });
   choices_.OnChange([this](const ShowOptions&) { PublishRemote(); });
   // The thumbnail is made from the picture as decoded, not from its file.
-  QObject::connect(wb_, &PageView::PageShown, &here_,
-                   [this] { remote_->ShowPicture(wb_->ShownImage(), sequencer_.ShownPicture()); });
+  QObject::connect(wb_, &PageView::PageShown, &here_, [this] { ShowRemotePicture(); });
   depart_->SetRemoteEntries([this] { OpenRemoteBox(); },
                             [this] {
                               remote_->ForgetPhones();
@@ -200,7 +199,15 @@ void ShowAssembly::ListenRemote(const std::string& where) {
   remoteProblem_.clear();
   if (!remote_->Listen(where, remoteProblem_)) return;
   PublishRemote();
-  if (!wb_->ShownImage().isNull()) remote_->ShowPicture(wb_->ShownImage(), sequencer_.ShownPicture());
+  if (!wb_->ShownImage().isNull()) ShowRemotePicture();
+}
+
+void ShowAssembly::ShowRemotePicture() {
+  const std::string& shown = sequencer_.ShownPicture();
+  // Its page's writer read its day already.
+  std::optional<DateTaken> taken;
+  if (!shown.empty() && writer_.LastPicture() == shown) taken = im_.Taken();
+  remote_->ShowPicture(wb_->ShownImage(), shown, taken);
 }
 
 void ShowAssembly::PublishRemote() {

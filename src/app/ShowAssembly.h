@@ -108,6 +108,8 @@ class ShowAssembly {
   void RemoteCommand(std::string_view name);
   void ListenRemote(const std::string& where);
   void PublishRemote();
+  // The picture on screen, to the phones.
+  void ShowRemotePicture();
   void OpenRemoteBox();
 
   ChoicesInForce choices_;

@@ -131,6 +131,7 @@ void PageWriter::Write(const std::string& picturePath, bool withTransition,
     for (std::string_view line : kTail) pageFile_.WriteLine(line);
     pageFile_.Close();
     lastClip_ = clip.written;
+    lastPicture_ = picturePath;
   } catch (...) {
     pageFile_.CloseQuietly();
     throw;

@@ -62,6 +62,9 @@ class PageWriter {
   // Photos as their still.
   void SetClipChoices(std::function<ClipChoices()> choices) { clipChoices_ = std::move(choices); }
   const WrittenClip& LastClip() const { return lastClip_; }
+  // The picture of the last page written (empty for the black page): the
+  // holder has its size and day.
+  const std::string& LastPicture() const { return lastPicture_; }
 
   // Where a picture of `size` would stand if it were the next slide; for
   // prefetching.
@@ -83,6 +86,7 @@ class PageWriter {
   CaptionMaker caption_;
   std::function<ClipChoices()> clipChoices_;
   WrittenClip lastClip_;
+  std::string lastPicture_;
 };
 
 }  // namespace kalivue

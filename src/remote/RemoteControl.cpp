@@ -36,11 +36,11 @@ std::string ThumbnailOf(const QImage& image) {
   return bytes.toStdString();
 }
 
-std::string DateOf(const std::string& path) {
+std::string DateOf(const std::string& path, std::optional<DateTaken> taken) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   // Its own folder: the date alone, without the folder's name.
-  return CaptionText(MeasurePicture(path).taken, path, folder, QLocale());
+  return CaptionText(taken ? *taken : MeasurePicture(path).taken, path, folder, QLocale());
 }
 
 std::string NameOf(const std::string& path) {
@@ -176,12 +176,12 @@ void RemoteControl::PublishWhole() {
   snapshot_->Publish(std::move(whole));
 }
 
-void RemoteControl::ShowPicture(const QImage& image, const std::string& path) {
+void RemoteControl::ShowPicture(const QImage& image, const std::string& path, std::optional<DateTaken> taken) {
   if (!server_) return;
   const std::uint64_t count = ++pictureCount_;
-  QThreadPool::globalInstance()->start([send = back_.Sender(), snapshot = snapshot_, image, path, count, this] {
+  QThreadPool::globalInstance()->start([send = back_.Sender(), snapshot = snapshot_, image, path, taken, count, this] {
     std::string thumbnail = ThumbnailOf(image);
-    std::string date = path.empty() ? std::string() : DateOf(path);
+    std::string date = path.empty() ? std::string() : DateOf(path, taken);
     send([=, this, thumbnail = std::move(thumbnail), date = std::move(date)]() mutable {
       if (count != pictureCount_) return;
       snapshot->PublishThumbnail(std::move(thumbnail));

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include "base/Handoff.h"
+#include "pictures/Picture.h"
 #include "remote/RemoteApi.h"
 #include "remote/RemoteFolders.h"
 #include "remote/RemotePairing.h"
@@ -56,9 +58,11 @@ class RemoteControl final : public QObject {
 
   // What the show is doing and its choices, the picture's name aside.
   void Publish(RemoteState state);
-  // The picture on screen as decoded, and its file: its thumbnail and its
-  // date are made on a worker thread, then published with the rest.
-  void ShowPicture(const QImage& image, const std::string& path);
+  // The picture on screen as decoded, its file, and the day it was taken
+  // where the caller knows it (else it is read from the file's header): its
+  // thumbnail and its date are made on a worker thread, then published with
+  // the rest.
+  void ShowPicture(const QImage& image, const std::string& path, std::optional<DateTaken> taken);
   // Every paired phone must pair again.
   void ForgetPhones() { tokens_.ForgetAll(); }
 

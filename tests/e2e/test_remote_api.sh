@@ -71,6 +71,7 @@ shown=$(sed -n 's/.*src="[^"]*\/\([a-c]\.jpg\)".*/\1/p' "$page" | head -n 1)
 following=$(echo "$shown" | tr ab bc)
 case $shown in a.jpg | b.jpg) ;; *) fail "paused on '$shown', not on a.jpg or b.jpg" ;; esac
 wait_for 5 state_has "\"picture\" *: *\"$shown\"" || fail "the state does not name $shown: $(cat "$work/body")"
+grep -q '"date" *: *"[^"]' "$work/body" || fail "the state has no date: $(cat "$work/body")"
 expect 200 GET /api/thumbnail
 [ "$(head -c 2 "$work/body" | od -An -tx1 | tr -d ' ')" = ffd8 ] || fail "the thumbnail is no JPEG"
 
