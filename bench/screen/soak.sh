@@ -67,20 +67,36 @@ sleep 2.5
 # Running, not a zombie waiting for its reaper.
 alive() { [ -r /proc/"$1"/stat ] && [ "$(awk '{print $3}' /proc/"$1"/stat 2>/dev/null)" != Z ]; }
 
-# Settled figures: the decodes of the last presses have finished.
+# cpu_ticks: the process's user + system time so far, in clock ticks.
+cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' /proc/"$pid"/stat; }
+
+# Settled figures: the decodes of the last presses have finished (the
+# process spent no CPU for half a second, or 15 s went by; a loaded machine
+# takes longer), then a few looks a fifth of a second apart. A decode ahead,
+# a worker's wake-up or a window's helper thread holds memory, a descriptor
+# or a thread for a moment; a leak holds it in every look. So memory and
+# descriptors are the fewest of the looks, and threads both the fewest
+# (fewest_threads) and the most (threads).
 reading() {
-  sleep 2
+  local before after look n
+  before=$(cpu_ticks)
+  for _ in $(seq 30); do
+    sleep 0.5
+    after=$(cpu_ticks)
+    [ "$after" = "$before" ] && break
+    before=$after
+  done
   alive "$pid" || { echo "soak: Kalivue ended on its own" >&2; cat "$work/kalivue.log" >&2; exit 1; }
-  rss=$(awk '/VmRSS/ {print $2}' /proc/"$pid"/status)
   hwm=$(awk '/VmHWM/ {print $2}' /proc/"$pid"/status)
-  threads=$(awk '/Threads/ {print $2}' /proc/"$pid"/status)
-  # The fewest of a few looks: a decode ahead or a worker's wake-up holds a
-  # descriptor for a moment; a leak holds it in every look.
-  fds=
-  local look n
+  rss= fds= threads= fewest_threads=
   for look in 1 2 3 4 5; do
+    n=$(awk '/VmRSS/ {print $2}' /proc/"$pid"/status)
+    if [ -z "$rss" ] || [ "$n" -lt "$rss" ]; then rss=$n; fi
     n=$(find /proc/"$pid"/fd -mindepth 1 -maxdepth 1 | wc -l)
     if [ -z "$fds" ] || [ "$n" -lt "$fds" ]; then fds=$n; fi
+    n=$(awk '/Threads/ {print $2}' /proc/"$pid"/status)
+    if [ -z "$threads" ] || [ "$n" -gt "$threads" ]; then threads=$n; fi
+    if [ -z "$fewest_threads" ] || [ "$n" -lt "$fewest_threads" ]; then fewest_threads=$n; fi
     sleep 0.2
   done
 }
@@ -113,7 +129,11 @@ echo "after $slides slides: RSS $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MB
 
 status=0
 if ((!sanitized)) && [ $((rss - rss0)) -gt 5120 ]; then echo "soak: RSS grew by $(((rss - rss0) / 1024)) MB" >&2; status=1; fi
-if [ "$threads" -gt "$threads0" ]; then echo "soak: threads grew from $threads0 to $threads" >&2; status=1; fi
+# Grown: more threads in every look at the end than in any look at first.
+if [ "$fewest_threads" -gt "$threads0" ]; then
+  echo "soak: threads grew from $threads0 to $fewest_threads" >&2
+  status=1
+fi
 if [ "$fds" -gt "$fds0" ]; then echo "soak: file descriptors grew from $fds0 to $fds" >&2; status=1; fi
 kill -TERM "$pid"
 # A sanitized build checks for leaks on its way out.
