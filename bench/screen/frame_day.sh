@@ -37,24 +37,6 @@ folder=$cache/12mp
 source "$here/session.sh"
 start_session frame-day
 
-# count_wakeups PID FILE: keeps in FILE the context switches of all the
-# process's threads so far, threads gone included (each read once a second;
-# a thread that ends loses at most its last second's).
-count_wakeups() {
-  declare -A last=()
-  local total=0 task tid now
-  while kill -0 "$1" 2>/dev/null; do
-    for task in /proc/"$1"/task/*; do
-      tid=${task##*/}
-      now=$(thread_switches "$task") || continue
-      total=$((total + now - ${last[$tid]:-0}))
-      last[$tid]=$now
-    done
-    echo "$total" >"$2.part" && mv "$2.part" "$2"
-    sleep 1
-  done
-}
-
 # sample PID: "CPU_SECONDS WAKEUPS" so far (the process's CPU time counts
 # its ended threads too).
 sample() { echo "$(cpu_seconds "$1") $(cat "$work/wakeups.$1")"; }

@@ -70,11 +70,6 @@ address() {
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 memory() { awk '/^VmHWM:/ { h = $2 } /^VmRSS:/ { r = $2 } END { printf "%.1f %.1f\n", h / 1024, r / 1024 }' "/proc/$1/status"; }
-switches() {
-  local task n=0
-  for task in /proc/"$1"/task/*; do n=$((n + $(thread_switches "$task" || echo 0))); done
-  echo "$n"
-}
 
 # A command to a new page on screen.
 port=$(free_port)
@@ -109,10 +104,15 @@ start idle_served --awake "$schedule" --remote "127.0.0.1:$port"
 served=$pid
 python3 "$here/remote_latency.py" phone "$(address idle_served)" &
 pids+=($!)
+for watched in "$quiet" "$served"; do
+  count_wakeups "$watched" "$work/wakeups.$watched" &
+  pids+=($!)
+done
 sleep 30
-q0=$(cpu_seconds "$quiet") s0=$(cpu_seconds "$served") qw0=$(switches "$quiet") sw0=$(switches "$served")
+wakeups() { cat "$work/wakeups.$1"; }
+q0=$(cpu_seconds "$quiet") s0=$(cpu_seconds "$served") qw0=$(wakeups "$quiet") sw0=$(wakeups "$served")
 sleep $((idle * 60))
-q1=$(cpu_seconds "$quiet") s1=$(cpu_seconds "$served") qw1=$(switches "$quiet") sw1=$(switches "$served")
+q1=$(cpu_seconds "$quiet") s1=$(cpu_seconds "$served") qw1=$(wakeups "$quiet") sw1=$(wakeups "$served")
 
 diff() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { printf f, b - a }'; }
 load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -125,4 +125,4 @@ Command to new page on screen (POST /api/next to the first frame drawn, ms): ${l
 | peak RSS over a minute of show, MB | $plain_peak | $served_peak |
 | RSS at the end of that minute, MB | $plain_rss | $served_rss |
 | CPU s over $idle min asleep | $(diff "$q0" "$q1" %.3f) | $(diff "$s0" "$s1" %.3f) |
-| wake-ups over $idle min asleep (threads alive at the end) | $(diff "$qw0" "$qw1" %d) | $(diff "$sw0" "$sw1" %d) |"
+| wake-ups over $idle min asleep | $(diff "$qw0" "$qw1" %d) | $(diff "$sw0" "$sw1" %d) |"

@@ -34,6 +34,24 @@ thread_switches() {
   awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' <<<"$status"
 }
 
+# count_wakeups PID FILE: keeps in FILE the context switches of all the
+# process's threads so far, threads gone included (each read once a second;
+# a thread that ends loses at most its last second's).
+count_wakeups() {
+  declare -A last=()
+  local total=0 task tid now
+  while kill -0 "$1" 2>/dev/null; do
+    for task in /proc/"$1"/task/*; do
+      tid=${task##*/}
+      now=$(thread_switches "$task") || continue
+      total=$((total + now - ${last[$tid]:-0}))
+      last[$tid]=$now
+    done
+    echo "$total" >"$2.part" && mv "$2.part" "$2"
+    sleep 1
+  done
+}
+
 end_session() {
   if [ -n "${watched_pid:-}" ]; then kill -KILL "$watched_pid" 2>/dev/null || true; fi
   stop_xvfb
