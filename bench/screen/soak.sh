@@ -67,9 +67,6 @@ sleep 2.5
 # Running, not a zombie waiting for its reaper.
 alive() { [ -r /proc/"$1"/stat ] && [ "$(awk '{print $3}' /proc/"$1"/stat 2>/dev/null)" != Z ]; }
 
-# cpu_ticks: the process's user + system time so far, in clock ticks.
-cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' /proc/"$pid"/stat; }
-
 # Settled figures: the decodes of the last presses have finished (the
 # process spent no CPU for half a second, or 15 s went by; a loaded machine
 # takes longer), then a few looks a fifth of a second apart. A decode ahead,
@@ -79,10 +76,10 @@ cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' /proc/"$pid"/stat; }
 # (fewest_threads) and the most (threads).
 reading() {
   local before after look n
-  before=$(cpu_ticks)
+  before=$(cpu_seconds "$pid")
   for _ in $(seq 30); do
     sleep 0.5
-    after=$(cpu_ticks)
+    after=$(cpu_seconds "$pid")
     [ "$after" = "$before" ] && break
     before=$after
   done
