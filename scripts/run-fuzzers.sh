@@ -6,6 +6,13 @@
 # Exits non-zero when a target crashes, reports a sanitizer error or a leak,
 # or hangs; an input only slow under the instrumentation is reported but
 # does not fail. Prints each target's executions.
+# Each target's mutations follow a fixed seed (KALIVUE_FUZZ_SEED, 1 unless
+# told; 0 lets libFuzzer pick one): two runs of one commit from a fresh
+# clone try the same inputs as far as both get in their time, where the code
+# under test behaves the same each time (the parsers and decoders; not the
+# remote's router, whose temporary folder and clock differ). A crash the
+# step finds is found again, and a passing commit seldom fails later by the
+# luck of the draw.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -80,6 +87,7 @@ fi
 # Leaks inside the system's libraries that we cannot free are listed there.
 export LSAN_OPTIONS=suppressions=$source_dir/tests/lsan.supp:print_suppressions=0
 unit_seconds=${KALIVUE_FUZZ_UNIT_SECONDS:-60}
+seed=${KALIVUE_FUZZ_SEED:-1}
 timeout_code=124  # distinct from libFuzzer's error code (77) and the sanitizers' (1)
 
 # fuzz NAME: runs one target, and writes its line and whether it failed to
@@ -103,7 +111,7 @@ fuzz() {
   # only a unit that does not end then fails the step, as a hang
   # (KALIVUE_FUZZ_UNIT_SECONDS sets the per-unit time).
   code=0
-  "$target" -max_total_time="$seconds" -timeout="$unit_seconds" -timeout_exitcode="$timeout_code" \
+  "$target" -seed="$seed" -max_total_time="$seconds" -timeout="$unit_seconds" -timeout_exitcode="$timeout_code" \
     -rss_limit_mb=2048 -artifact_prefix="$artifacts" -print_final_stats=1 "${seeds[@]}" >"$log" 2>&1 || code=$?
   if [ "$code" -eq 0 ]; then
     result=ok
